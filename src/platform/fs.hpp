@@ -1,0 +1,26 @@
+// Whole-file services for the few places that do not need a table file
+// handle: existence tests, emptying, writing a small file, folders.
+// Names reach the OS exactly as given; callers apply the file-name
+// conversion first.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace jq::platform {
+
+bool file_exists(const std::string& name);
+bool is_directory(const std::string& name);
+
+// Empties the file if it exists; never creates it. True when emptied.
+bool truncate_if_exists(const std::string& name);
+
+// Creates or replaces the file with these bytes (append adds to its end).
+// Returns 0 or the Windows-style OS code of the failure.
+int write_file(const std::string& name, std::string_view bytes, bool append);
+
+// Creates one folder. Returns 0 or the Windows-style OS code of the failure
+// (183 when it exists already, 3 when the parent is missing).
+int make_directory(const std::string& name);
+
+}  // namespace jq::platform

@@ -1,0 +1,111 @@
+// Item: the one value type that the job, the helpers and the runtime pass
+// around. NIL, logical, number (32-bit, 64-bit or floating, each carrying
+// the display width and decimals that STR uses), byte string, date (a
+// Julian day number, 0 for the empty date) and array.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace jq {
+
+enum class ItemType : std::uint8_t {
+  nil,
+  logical,
+  integer,       // 32-bit
+  long_integer,  // 64-bit
+  floating,      // IEEE 754 double
+  string,
+  date,
+  array,
+};
+
+class Item {
+ public:
+  // Width 99 marks a floating value that overflowed: it always shows as
+  // asterisks.
+  static constexpr int kOverflowWidth = 99;
+
+  Item() = default;  // NIL
+  Item(bool value) : type_(ItemType::logical), logical_(value) {}
+  Item(int value) { *this = from_int(value); }
+  Item(long value) { *this = from_int(value); }
+  Item(long long value) { *this = from_int(value); }
+  Item(double value) { *this = from_double(value); }
+  Item(const char* text) : type_(ItemType::string), string_(text) {}
+  Item(std::string text) : type_(ItemType::string), string_(std::move(text)) {}
+  Item(std::string_view text) : type_(ItemType::string), string_(text) {}
+  Item(std::vector<Item> elements) : type_(ItemType::array), array_(std::move(elements)) {}
+
+  // An integer result of the runtime: 32-bit when it fits (width 10, or 20
+  // at -1,000,000,000 and below), 64-bit otherwise (width = its digits above
+  // 999,999,999; 20 when negative).
+  static Item from_int(std::int64_t value);
+  // A floating result made without an explicit width: width 10, or 20 from
+  // 10,000,000,000 up, at -999,999,999 and below, and for NaN. Decimals as
+  // given, or the decimals setting when negative. With 0 decimals a whole
+  // value that fits becomes an integer.
+  static Item from_double(double value, int decimals = -1);
+  // A number with attributes fixed by its maker (a field, STR's caller).
+  static Item floating(double value, int width, int decimals);
+  static Item integer(std::int64_t value, int width);
+  static Item date(std::int32_t julian_day) {
+    Item item;
+    item.type_ = ItemType::date;
+    item.integer_ = julian_day;
+    return item;
+  }
+
+  ItemType type() const { return type_; }
+  bool is_nil() const { return type_ == ItemType::nil; }
+  bool is_logical() const { return type_ == ItemType::logical; }
+  bool is_number() const {
+    return type_ == ItemType::integer || type_ == ItemType::long_integer ||
+           type_ == ItemType::floating;
+  }
+  bool is_integer() const { return type_ == ItemType::integer || type_ == ItemType::long_integer; }
+  bool is_floating() const { return type_ == ItemType::floating; }
+  bool is_string() const { return type_ == ItemType::string; }
+  bool is_date() const { return type_ == ItemType::date; }
+  bool is_array() const { return type_ == ItemType::array; }
+
+  // Accessors; each returns a neutral value for another type (false, 0, "",
+  // empty array), so callers test the type first where it matters.
+  bool as_logical() const { return type_ == ItemType::logical && logical_; }
+  std::int64_t as_int64() const;  // floating values are cut toward zero
+  double as_double() const;
+  const std::string& as_string() const;
+  std::int32_t as_date() const {
+    return type_ == ItemType::date ? static_cast<std::int32_t>(integer_) : 0;
+  }
+  const std::vector<Item>& as_array() const;
+
+  int width() const { return width_; }
+  int decimals() const { return decimals_; }
+
+  // "C", "N", "L", "D", "A" or "U", as error arguments and VALTYPE show it.
+  char type_letter() const;
+
+ private:
+  ItemType type_ = ItemType::nil;
+  bool logical_ = false;
+  std::uint8_t width_ = 0;
+  std::uint8_t decimals_ = 0;
+  std::int64_t integer_ = 0;  // integer kinds and dates
+  double floating_ = 0.0;
+  std::string string_;
+  std::vector<Item> array_;
+};
+
+// Builds the argument list of an upper-case operation that takes a span:
+// SCROLL(args(15, 30, 19, 72)).
+template <class... T>
+std::array<Item, sizeof...(T)> args(T&&... values) {
+  return {Item(std::forward<T>(values))...};
+}
+
+}  // namespace jq

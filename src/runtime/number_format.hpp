@@ -1,0 +1,33 @@
+// Numbers as fixed-width text: format_number (rounding, 16 significant
+// digits, overflow to asterisks), STR on top of it, and LTRIM.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "runtime/item.hpp"
+
+namespace jq {
+
+struct FormattedNumber {
+  std::string text;  // exactly `size` characters
+  bool ok = true;    // false on overflow: the text is then all asterisks
+};
+
+// `size` >= 1 is the whole width including sign and point; decimals below 0
+// count as 0. A non-number formats as 0.
+FormattedNumber format_number(const Item& value, int size, int decimals);
+
+// STR(number [, width [, decimals]]). Argument error 1/1099 "STR" when the
+// number is not a number or a given width or decimals is not a number.
+Item STR(std::span<const Item> arguments);
+
+// LTRIM(text): leading blanks, tabs, CR and LF removed. Argument error
+// 1/1101 "LTRIM" when it is not a string.
+Item LTRIM(const Item& text);
+
+// STR(x) without leading blanks: the "text without leading blanks" that
+// messages, ARGUMENTS and the error log show for numbers.
+std::string number_text(const Item& number);
+
+}  // namespace jq

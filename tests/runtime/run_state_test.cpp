@@ -1,0 +1,110 @@
+// Error level, quit requests at statement boundaries, the cancel report,
+// and the internal-error report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/call_stack.hpp"
+#include "runtime/error_stream.hpp"
+#include "runtime/internal_error.hpp"
+#include "runtime/run_state.hpp"
+#include "runtime/settings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq {
+namespace {
+
+class RunStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    create_settings();
+    clear_quit_request();
+    set_error_level(0);
+    set_console_line_break("\r\n");
+    set_error_stream([this](std::string_view bytes) { stream_ += bytes; });
+  }
+  void TearDown() override {
+    set_error_stream(nullptr);
+    clear_quit_request();
+    set_error_level(0);
+  }
+  std::string stream_;
+};
+
+TEST_F(RunStateTest, ErrorLevelReturnsThePreviousValue) {
+  EXPECT_EQ(ERRORLEVEL({}).as_int64(), 0);
+  EXPECT_EQ(ERRORLEVEL(args(300)).as_int64(), 0);
+  EXPECT_EQ(ERRORLEVEL({}).as_int64(), 300);
+  EXPECT_EQ(error_level(), 300);
+  EXPECT_EQ(ERRORLEVEL(args(2.9)).as_int64(), 300);
+  EXPECT_EQ(error_level(), 2);
+}
+
+TEST_F(RunStateTest, QuitStopsAProcedureAtItsNextStatement) {
+  std::vector<int> ran;
+  auto procedure = [&] {
+    ProcFrame frame("P", "M");
+    frame.at(1);
+    ran.push_back(1);
+    __QUIT();
+    ran.push_back(2);  // the statement that was running finishes
+    frame.at(3);
+    ran.push_back(3);
+  };
+  EXPECT_THROW(procedure(), QuitUnwind);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(active_frames().empty());
+}
+
+TEST_F(RunStateTest, CancelReportListsTheActiveRoutines) {
+  ProcFrame main_frame("MAIN", "JQ");
+  main_frame.at(8);
+  ProcFrame okno("_OKNO_", "_fun1");
+  okno.at(41);
+  request_cancel();
+  EXPECT_EQ(stream_, "\r\nCancelled at: _OKNO_ (41)\r\nMAIN (8)\r\n");
+  EXPECT_TRUE(quit_requested());
+}
+
+TEST_F(RunStateTest, CancelSettingOffDoesNothing) {
+  SET(args(12, false));
+  ProcFrame main_frame("MAIN", "JQ");
+  request_cancel();
+  EXPECT_EQ(stream_, "");
+  EXPECT_FALSE(quit_requested());
+}
+
+TEST(InternalErrorText, PlaceholdersAreFilledInOrder) {
+  EXPECT_EQ(fill_placeholders("a %s b %lu c %i d", "X", "Y"), "a X b Y c  d");
+  EXPECT_EQ(fill_placeholders("100%", "X", "Y"), "100%");
+  EXPECT_EQ(internal_error_text(9003), "Too many recursive error handler calls");
+}
+
+using InternalErrorDeathTest = RunStateTest;
+
+TEST_F(InternalErrorDeathTest, ReportsCodeDetailAndCallStackThenExitsWithOne) {
+  set_error_stream(nullptr);  // the real standard error, where the test reads it
+  ProcFrame main_frame("MAIN", "JQ");
+  main_frame.at(12);
+  ProcFrame inner("INIT_DBF", "JQ");
+  inner.at(30);
+  EXPECT_EXIT(internal_error(9001), ::testing::ExitedWithCode(1),
+              "\r\nUnrecoverable error 9001: Error recovery failure\r\n"
+              "Called from INIT_DBF\\(30\\)\r\nCalled from MAIN\\(12\\)\r\n");
+}
+
+TEST_F(InternalErrorDeathTest, ADetailIsAlsoWrittenToErrorLog) {
+  set_error_stream(nullptr);
+  test::TempDir dir;
+  std::string folder = dir.path().string();
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(folder);
+        internal_error(9006, "out of memory in %s at %s", "pass", "record 7");
+      },
+      ::testing::ExitedWithCode(1), "Unrecoverable error 9006: out of memory in pass at record 7");
+  EXPECT_EQ(dir.read("error.log"), "out of memory in pass at record 7");
+}
+
+}  // namespace
+}  // namespace jq

@@ -15,6 +15,7 @@ std::vector<FrameInfo>& frames() {
   }();
   return stack;
 }
+void (*g_statement_hook)() = nullptr;
 }  // namespace
 
 ProcFrame::ProcFrame(const char* name, const char* module) : index_(frames().size()) {
@@ -25,9 +26,12 @@ ProcFrame::~ProcFrame() { frames().resize(index_); }
 
 void ProcFrame::at(int line) {
   frames()[index_].line = line;
+  if (g_statement_hook != nullptr) g_statement_hook();
   if (quit_requested()) throw QuitUnwind{};
 }
 
 std::span<const FrameInfo> active_frames() { return frames(); }
+
+void install_statement_hook(void (*hook)()) { g_statement_hook = hook; }
 
 }  // namespace jq

@@ -36,4 +36,10 @@ class ProcFrame {
 // Active routines, outermost first (the innermost is back()).
 std::span<const FrameInfo> active_frames();
 
+// Called at every statement boundary before the quit test. The console
+// installs its look at the keyboard here, so that Alt+C and the break key
+// stop a long pass and keys typed during it wait for the next INKEY. It
+// runs once per statement, so it must cost no more than a clock read.
+void install_statement_hook(void (*hook)());
+
 }  // namespace jq

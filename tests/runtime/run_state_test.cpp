@@ -108,3 +108,34 @@ TEST_F(InternalErrorDeathTest, ADetailIsAlsoWrittenToErrorLog) {
 
 }  // namespace
 }  // namespace jq
+
+namespace jq {
+namespace {
+
+int g_hook_calls = 0;
+
+TEST(StatementHook, RunsAtEveryStatementBeforeTheQuitTest) {
+  clear_quit_request();
+  g_hook_calls = 0;
+  // The hook is where the keyboard is looked at: a cancel found there stops
+  // the procedure at that very statement.
+  install_statement_hook([] {
+    if (++g_hook_calls == 2) __QUIT();
+  });
+  int ran = 0;
+  auto procedure = [&] {
+    ProcFrame frame("P", "M");
+    frame.at(1);
+    ++ran;
+    frame.at(2);
+    ++ran;
+  };
+  EXPECT_THROW(procedure(), QuitUnwind);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(g_hook_calls, 2);
+  install_statement_hook(nullptr);
+  clear_quit_request();
+}
+
+}  // namespace
+}  // namespace jq

@@ -9,9 +9,11 @@ namespace jq {
 
 namespace {
 
+// Never destroyed: work areas that outlive it at process exit release
+// their aliases from their destructors.
 std::map<std::string, int, std::less<>>& aliases() {
-  static std::map<std::string, int, std::less<>> table;
-  return table;
+  static auto* table = new std::map<std::string, int, std::less<>>;
+  return *table;
 }
 
 std::string normalised(std::string_view text) {

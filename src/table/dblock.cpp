@@ -54,7 +54,7 @@ Item DBUNLOCK() {
   ProcFrame frame("DBUNLOCK", kModule);
   WorkArea* area = area_for("DBUNLOCK");
   if (!area || !area->shared()) return {};
-  if (!area->record_locks().empty()) area->unlock_all_records();
+  if (area->has_record_locks()) area->unlock_all_records();
   if (area->file_locked()) area->unlock_file();
   return {};
 }

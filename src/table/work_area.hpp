@@ -18,6 +18,7 @@
 #include "table/field_descriptor.hpp"
 #include "table/lock_layout.hpp"
 #include "table/memo_file.hpp"
+#include "table/record_lock_list.hpp"
 
 namespace jq {
 
@@ -109,7 +110,8 @@ class WorkArea {
   bool header_to_write() const { return header_to_write_; }
   bool file_locked() const { return file_locked_; }
   bool header_locked() const { return header_locked_; }
-  const std::vector<std::uint32_t>& record_locks() const { return record_locks_; }
+  bool has_record_locks() const { return !record_locks_.empty(); }
+  std::vector<std::uint32_t> record_locks() const { return record_locks_.to_vector(); }
   std::string_view record_buffer() const { return record_; }
 
  private:
@@ -173,7 +175,7 @@ class WorkArea {
   // Locks.
   bool file_locked_ = false;
   bool header_locked_ = false;
-  std::vector<std::uint32_t> record_locks_;
+  RecordLockList record_locks_;
 };
 
 }  // namespace jq

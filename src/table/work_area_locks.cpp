@@ -98,7 +98,7 @@ bool WorkArea::unlock_all_records() {
   // buffer at the next write-back.
   if (!go_cold()) return false;
   for (std::uint32_t record : record_locks_) raw_lock(LockAction::record_unlock, record);
-  std::vector<std::uint32_t>().swap(record_locks_);
+  record_locks_.clear();
   return true;
 }
 
@@ -110,10 +110,7 @@ bool WorkArea::unlock_file() {
 }
 
 bool WorkArea::is_record_locked(std::uint32_t record) const {
-  for (auto it = record_locks_.rbegin(); it != record_locks_.rend(); ++it) {
-    if (*it == record) return true;
-  }
-  return false;
+  return record_locks_.contains(record);
 }
 
 }  // namespace jq

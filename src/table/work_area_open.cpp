@@ -189,7 +189,7 @@ bool WorkArea::close_table() {
   fields_.clear();
   std::string().swap(record_);
   std::string().swap(blank_);
-  std::vector<std::uint32_t>().swap(record_locks_);
+  record_locks_.clear();
   file_locked_ = false;
   header_locked_ = false;
   return ok;

@@ -184,6 +184,20 @@ TEST_F(LocksTest, RlockTwiceAndRlockReleasesOthers) {
   EXPECT_EQ(area().record_locks(), std::vector<std::uint32_t>{7});
 }
 
+TEST_F(LocksTest, ManyLocksKeptInOrderAndAllReleased) {
+  use("jq", "jq", true);
+  LockProbe probe(dir_.file("jq.dbf"));
+  ASSERT_TRUE(RLOCK().as_logical());
+  for (int i = 0; i < 6; ++i) DBAPPEND(Item(false));
+  EXPECT_EQ(area().record_locks(), (std::vector<std::uint32_t>{1, 6, 7, 8, 9, 10, 11}));
+  for (std::uint64_t n : {1, 6, 9, 11}) EXPECT_TRUE(probe.held(kB + n)) << n;
+  EXPECT_TRUE(area().is_record_locked(7));
+  EXPECT_FALSE(area().is_record_locked(2));
+  DBUNLOCK();
+  EXPECT_TRUE(area().record_locks().empty());
+  for (std::uint64_t n : {1, 6, 9, 11}) EXPECT_FALSE(probe.held(kB + n)) << n;
+}
+
 TEST_F(LocksTest, LockReadsTheRecordAgain) {
   use("jq", "jq", true);
   EXPECT_EQ(field_get("KOPIE").as_int64(), 1);

@@ -34,7 +34,7 @@ constexpr DriverEntry kTableDrivers[] = {{"DBFDBT", DriverKind::dbf}, {"DBF", Dr
 constexpr DriverEntry kTextDrivers[] = {{"DELIM", DriverKind::text}, {"SDF", DriverKind::text}, {"DBF", DriverKind::dbf}};
 
 std::string alias_from(std::string_view text) {
-  return to_upper_ascii(trim_right_blanks(text).substr(0, std::string_view::npos)).substr(0, kAliasMax);
+  return to_upper_ascii(trim_right_blanks(text)).substr(0, kAliasMax);
 }
 
 void raise_dbcmd(int gencode, int sub, std::string_view operation, unsigned flags) {

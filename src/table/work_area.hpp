@@ -5,6 +5,7 @@
 // its own error through the current error handler and reports false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>

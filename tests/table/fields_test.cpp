@@ -1,6 +1,10 @@
 // Fields by name: FIELDPOS, reading, assigning with the lock, type, width
 // and read-only rules, the write-back moments, memo texts, and the job's
 // pass over its table.
+#include <chrono>
+#include <thread>
+
+#include "lock_probe.hpp"
 #include "runtime/compare.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
@@ -244,6 +248,35 @@ TEST_F(MemoTest, NextFreeZeroNeverOverwritesBlockZero) {
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
   EXPECT_EQ(next_free(), 2u);
   EXPECT_EQ(field_get("NOTE").as_string(), "x");
+}
+
+// In shared use a memo text is read under a shared lock and written under
+// an exclusive lock of byte 0 of the memo file, each waiting until granted.
+TEST_F(MemoTest, SharedMemoAccessWaitsForByteZero) {
+  DBCLOSEAREA();
+  use("m", "memo", true);
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("NOTE", Item("first"));
+  using namespace std::chrono;
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "write" : "read");
+    test::LockProbe other(dir_.file("m.dbt"));
+    ASSERT_TRUE(other.take(0));
+    const auto start = steady_clock::now();
+    std::thread release([&] {
+      std::this_thread::sleep_for(milliseconds(300));
+      other.release(0);
+    });
+    if (writing) {
+      field_put("NOTE", Item("second"));
+    } else {
+      EXPECT_EQ(field_get("NOTE").as_string(), "first");
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(250));
+    release.join();
+  }
+  EXPECT_EQ(field_get("NOTE").as_string(), "second");
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace

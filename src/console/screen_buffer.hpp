@@ -16,14 +16,17 @@ struct ScreenCell {
 };
 
 // "Empty" is top = rows, left = columns, bottom = right = 0, so the first
-// extension sets all four sides.
+// extension sets all four sides (at least 1, so that a screen of no cells
+// has an empty rectangle too).
 struct DirtyRectangle {
   int top = 0;
   int left = 0;
   int bottom = 0;
   int right = 0;
 
-  static DirtyRectangle empty_for(int rows, int columns) { return {rows, columns, 0, 0}; }
+  static DirtyRectangle empty_for(int rows, int columns) {
+    return {std::max(rows, 1), std::max(columns, 1), 0, 0};
+  }
   bool empty() const { return top > bottom || left > right; }
 };
 

@@ -99,6 +99,14 @@ void BufferedConsoleDevice::close_batches() {
   flush();
 }
 
+void BufferedConsoleDevice::redraw_all() {
+  if (screen_.rows() == 0 || screen_.columns() == 0) return;
+  extend(0, 0, screen_.rows() - 1, screen_.columns() - 1);
+  sent_shape_ = -1;
+  sent_position_ = {-1, -1};
+  flush();
+}
+
 // The rules: cells only at depth 0; a shape change at depth 0, except that
 // hiding is never held back (a hidden cursor must not be seen wandering
 // over a half-drawn batch); the position only while the cursor shows.

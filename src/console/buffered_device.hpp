@@ -56,6 +56,9 @@ class BufferedConsoleDevice : public ConsoleDevice {
   void remember_mouse(CursorPosition cell) { mouse_ = cell; }
   // Stop step 1: nothing drawn stays unshown.
   void close_batches();
+  // The console lost what it showed (a terminal after a suspend): every
+  // cell goes out again at the next flush.
+  void redraw_all();
 
   // The binding's half of a flush: send what the request lists.
   virtual void present(const PresentRequest& request) = 0;

@@ -82,7 +82,10 @@ int MemoryConsole::read_key(int event_mask) {
     Event event = events_.front();
     events_.pop_front();
     int code = event.mouse ? mouse_code(event, event_mask) : event.code;
-    if (code != 0) return code;
+    if (code != 0) {
+      record_->shown_at_key.push_back(record_->shown);
+      return code;
+    }
   }
   return 0;
 }

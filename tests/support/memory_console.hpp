@@ -27,6 +27,7 @@ class MemoryConsole final : public BufferedConsoleDevice {
     CursorPosition position_sent;
     std::vector<int> shapes;          // every shape sent, in order
     std::vector<int> masks;           // every event mask read_key saw
+    std::vector<ScreenBuffer> shown_at_key;  // the console when each code was read
     std::string standard_output;
     std::string standard_error;
     bool started = false;

@@ -1,10 +1,14 @@
-// Test-only program for the console's end-to-end tests: draws the job's
+// Test-only program for the console's end-to-end tests. It draws the job's
 // window, both frames and coloured text, then shows the code of every key
-// typed until "q" (or until the run is cancelled), and gives the terminal
-// back. "alert" as the first argument shows an ALERT instead and prints its
-// result on standard output after the console stopped.
+// typed until "q", the end of the keyboard (INKEY(0) gives 0 at once when
+// there is none) or a cancel, and gives the terminal back. Its process id
+// stands on row 1 so a test can signal it. The first argument picks a
+// variant: "alert" shows an ALERT and prints its result after the console
+// stopped; "abort" ends through abort() while the screen is up.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "console/alert.hpp"
 #include "console/colour.hpp"
@@ -25,6 +29,7 @@ void draw() {
   jq::SCROLL();
   jq::SETPOS(Item(0), Item(0));
   jq::DISPOUTAT(Item(0), Item(0), Item("console e2e"), Item("GR+/B"));
+  jq::DISPOUTAT(Item(1), Item(0), Item("pid=" + std::to_string(getpid()) + " "));
   jq::DISPBOX(Item(2), Item(2), Item(5), Item(20), Item(1));
   jq::DISPOUTAT(Item(3), Item(4), Item("single"));
   jq::SETCOLOR(Item("W+/R"));
@@ -36,16 +41,15 @@ void draw() {
   jq::SETPOS(Item(8), Item(5));
 }
 
-int keys() {
+void keys() {
   jq::ProcFrame frame("KEYS", "console_screen");
   for (;;) {
     frame.at(1);
     int code = static_cast<int>(jq::INKEY(jq::args(0)).as_int64());
-    if (jq::quit_requested()) return 0;
-    std::string text = "key=" + std::to_string(code) + "      ";
-    jq::DISPOUTAT(Item(10), Item(0), Item(text));
+    frame.at(2);
+    jq::DISPOUTAT(Item(10), Item(0), Item("key=" + std::to_string(code) + "      "));
     jq::SETPOS(Item(8), Item(5));
-    if (code == 'q') return 0;
+    if (code == 'q' || code == 0) return;
   }
 }
 
@@ -53,22 +57,26 @@ int keys() {
 
 int main(int argc, char** argv) {
   jq::set_argument_vector(std::vector<std::string>(argv, argv + argc));
+  const std::string variant = argc > 1 ? argv[1] : "";
   jq::create_settings();
   jq::start_console();
-  int result = 0;
-  if (argc > 1 && std::string(argv[1]) == "alert") {
-    draw();
+  const int max_row = static_cast<int>(jq::MAXROW().as_int64());
+  draw();
+  if (variant == "alert") {
     Item choice = jq::ALERT(jq::args("Nie ma pliku jq.dbf;Co robic?", std::vector<Item>{"Quit", "Retry", "Default"}));
     jq::stop_console();
     std::printf("alert=%lld\n", static_cast<long long>(choice.as_int64()));
     return 0;
   }
-  draw();
+  if (variant == "abort") {
+    jq::INKEY(jq::args(0));
+    std::abort();
+  }
   try {
-    result = keys();
+    keys();
   } catch (const jq::QuitUnwind&) {
   }
   jq::stop_console();
-  std::printf("ended quit=%d\n", jq::quit_requested() ? 1 : 0);
-  return result;
+  std::printf("ended quit=%d maxrow=%d\n", jq::quit_requested() ? 1 : 0, max_row);
+  return 0;
 }

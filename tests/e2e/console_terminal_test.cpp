@@ -18,11 +18,12 @@ using test::TmuxSession;
 
 std::string program() { return std::string(JQ_BUILD_DIR) + "/e2e/e2e_console_screen"; }
 
-// The program, then its exit status and the terminal's modes after it.
+// The program, then its exit status and the terminal's modes after it; the
+// shell stays, so the terminal can still be looked at.
 std::string wrapped(const std::string& arguments = "") {
   return "sh -c " + test::shell_quote(program() + " " + arguments +
                                      "; echo EXIT=$?; echo MODES=$(stty -a | grep -o -- '-*icanon\\|-*isig\\|-*echo ' "
-                                     "| tr -d ' ' | tr '\\n' ' ')");
+                                     "| tr -d ' ' | tr '\\n' ' '); exec sleep 60");
 }
 
 constexpr const char* kRestored = "MODES=isig icanon echo";

@@ -105,7 +105,9 @@ void console_write(std::string_view text) {
   writer.write(text);
 }
 
+// The pieces of one call reach the screen together.
 Item QQOUT(std::span<const Item> values) {
+  DrawBatch batch;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) console_output(" ");
     console_output(display_text(values[i], LogicalStyle::dotted));
@@ -114,6 +116,7 @@ Item QQOUT(std::span<const Item> values) {
 }
 
 Item QOUT(std::span<const Item> values) {
+  DrawBatch batch;
   console_output(console_line_break());
   return QQOUT(values);
 }

@@ -90,8 +90,7 @@ TEST(AlertLayoutTest, AMessageWiderThanTheScreenStartsLeftOfIt) {
 class AlertTest : public test::ConsoleFixture {
  protected:
   int alert(std::vector<Item> arguments) { return static_cast<int>(ALERT(arguments).as_int64()); }
-  int alert_qrd(int delay_free = 0) {
-    (void)delay_free;
+  int alert_qrd() {
     return alert({Item(kLine), Item(std::vector<Item>{Item("Quit"), Item("Retry"), Item("Default")})});
   }
   // The console as it was when the first key was read.

@@ -12,6 +12,7 @@ namespace jq {
 void set_logical_cursor(CursorPosition position) {
   ConsoleState& s = console_state();
   ConsoleDevice& device = console_device();
+  DrawBatch batch;  // position and shape reach the console together
   s.cursor = position;
   bool on_screen = position.row >= 0 && position.row <= max_row() && position.column >= 0 &&
                    position.column <= max_col();

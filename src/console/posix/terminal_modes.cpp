@@ -112,7 +112,9 @@ TerminalModes::TerminalModes(int fd, std::string restore_bytes) : fd_(fd) {
   for (int signal : kFatalSignals) install(slot++, signal, on_fatal);
   install(slot++, SIGTSTP, on_suspend);
   install(slot++, SIGCONT, on_continue);
-  raw_ = tcsetattr(fd, TCSAFLUSH, &g_raw) == 0;
+  // Keys typed before the start stay for the program to read; on the way
+  // out unread keys are dropped, so the shell does not run them.
+  raw_ = tcsetattr(fd, TCSANOW, &g_raw) == 0;
 }
 
 TerminalModes::~TerminalModes() {

@@ -21,8 +21,8 @@ constexpr const char* kAlarmFrame = "W+/R";
 constexpr const char* kPlainText = "\"W+/N\"";
 constexpr const char* kNoticeText = "\"RG+/N\"";
 constexpr const char* kAlarmText = "\"R+/N\"";
-constexpr int kDoubleFrame = 2;
-constexpr int kSingleFrame = 1;
+constexpr int kDoubleFrameNumber = 2;
+constexpr int kSingleFrameNumber = 1;
 
 void blank_window() {
   SETCOLOR(kDefaults);
@@ -68,11 +68,11 @@ Item _OKNO_(std::span<const Item> arguments) {
   const double wait = timed ? arguments[1].as_double() : 0;
   if (timed && wait != 1) {
     SETCOLOR(kAlarmFrame);
-    DISPBOX(15, 30, 19, 72, kDoubleFrame);
+    DISPBOX(15, 30, 19, 72, kDoubleFrameNumber);
     SETCOLOR(wait == 0 ? kNoticeText : kAlarmText);
   } else {
     SETCOLOR(kPlainFrame);
-    DISPBOX(15, 30, 19, 72, kDoubleFrame);
+    DISPBOX(15, 30, 19, 72, kDoubleFrameNumber);
     SETCOLOR(kPlainText);
   }
   frame.at(7);
@@ -108,7 +108,7 @@ Item OKNO(std::span<const Item> arguments) {
   frame.at(4);
   blank_window();
   SETCOLOR(kPlainFrame);
-  DISPBOX(15, 30, 19, 72, kDoubleFrame);
+  DISPBOX(15, 30, 19, 72, kDoubleFrameNumber);
   frame.at(5);
   const bool notice = item_equals(Item(to_upper_ascii(question.as_string())), Item("CZY DODAC"));
   SETCOLOR(notice ? kNoticeText : kPlainText);
@@ -117,7 +117,7 @@ Item OKNO(std::span<const Item> arguments) {
   SETCOLOR(kDefaults);
   SCROLL(18, 37, 20, 65);
   SETPOS(18, 37);
-  DISPBOX(18, 37, 20, 65, kSingleFrame);
+  DISPBOX(18, 37, 20, 65, kSingleFrameNumber);
   frame.at(7);
   Item working = answer;
   frame.at(8);

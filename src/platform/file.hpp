@@ -58,6 +58,10 @@ class File {
 
   // Opens an existing file. The name reaches the OS exactly as given.
   FileStatus open(const std::string& name, Access access, Share share);
+  // Opens the file for reading and writing, creating it when it does not
+  // exist. With `replace` an existing file is emptied, but only once the
+  // share mode has been granted, so a refused create destroys nothing.
+  FileStatus create(const std::string& name, Share share, bool replace);
   // Closes the file; its locks go with it. Harmless when not open.
   void close();
   bool is_open() const { return handle_ != kNoHandle; }

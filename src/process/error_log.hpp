@@ -2,10 +2,13 @@
 // written by the default handler just before the process ends.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/item.hpp"
 
@@ -14,6 +17,16 @@ namespace jq {
 // LOGERROR(error): writes the report; always false. A file that cannot be
 // created is skipped without a word.
 Item LOGERROR(const ErrorObject& error);
+
+// The open report file and where the next line goes.
+struct LogFile {
+  platform::File file;
+  std::uint64_t end = 0;
+};
+
+// FWRITELINE(handle, text): the text and CR LF at the end of the file; the
+// result of the write is ignored (a full disk cuts the report short).
+void FWRITELINE(LogFile& log, std::string_view text);
 
 // STRVALUE(value, on_off): text, trimmed number, date text, On/Off or
 // True/False; "" for anything else.

@@ -77,7 +77,7 @@ TEST_F(StartupTest, QuitStopsMainAtItsNextStatement) {
 }
 
 TEST_F(StartupTest, TheMinimalHandlerDescribesTheErrorAndQuits) {
-  RunResult r = probe({"errorlevel", "0", "raise", "say", "unreached"});
+  RunResult r = probe({"minimal", "raise", "say", "unreached"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Error!\r\nOperation: OPEN\r\nDescription: Open error\r\nSource: probe\r\n"
                        "Procedure: PROBE_RAISE\r\nLine: 0\r\n"),

@@ -114,6 +114,22 @@ FileStatus File::remember(FileStatus status) {
   return status;
 }
 
+namespace {
+
+// Takes the share byte for an open descriptor (see kShareByte). On failure
+// the descriptor is closed.
+FileStatus take_share_byte(int fd, short type) {
+  struct flock request {};
+  make_range(kShareByte, 1, type, request);
+  if (lock_call(fd, F_OFD_SETLK, request) == 0) return FileStatus::success();
+  const int err = errno;
+  posix::file_syscalls().close(fd);
+  if (err == EAGAIN || err == EACCES) return {FileStatusKind::sharing_violation, kOsSharingViolation};
+  return from_errno(err);
+}
+
+}  // namespace
+
 FileStatus File::open(const std::string& name, Access access, Share share) {
   close();
   auto& sys = posix::file_syscalls();
@@ -136,16 +152,27 @@ FileStatus File::open(const std::string& name, Access access, Share share) {
   // Without write access only a read lock is possible: such a file is then
   // exclusive only against other exclusive opens.
   const short type = (share == Share::exclusive && writable) ? F_WRLCK : F_RDLCK;
-  struct flock request {};
-  make_range(kShareByte, 1, type, request);
-  if (lock_call(fd, F_OFD_SETLK, request) < 0) {
-    const int err = errno;
-    sys.close(fd);
-    if (err == EAGAIN || err == EACCES) return remember({FileStatusKind::sharing_violation, kOsSharingViolation});
-    return remember(from_errno(err));
-  }
+  FileStatus status = take_share_byte(fd, type);
+  if (!status.ok()) return remember(status);
   handle_ = fd;
   access_ = access;
+  return FileStatus::success();
+}
+
+FileStatus File::create(const std::string& name, Share share, bool replace) {
+  close();
+  auto& sys = posix::file_syscalls();
+  const int fd = sys.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return remember(missing_file_or_folder(name));
+    return remember(from_errno(err));
+  }
+  FileStatus status = take_share_byte(fd, share == Share::exclusive ? F_WRLCK : F_RDLCK);
+  if (!status.ok()) return remember(status);
+  handle_ = fd;
+  access_ = Access::read_write;
+  if (replace) return truncate(0);
   return FileStatus::success();
 }
 

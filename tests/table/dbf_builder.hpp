@@ -46,6 +46,20 @@ class DbfBuilder {
     return n;
   }
 
+  // Where record n (from 1) starts in the file, and where a field starts
+  // inside a record (after the deletion flag); npos for no such field.
+  std::size_t record_offset(std::uint32_t n) const {
+    return header_length() + static_cast<std::size_t>(n - 1) * record_length();
+  }
+  std::size_t field_offset(const std::string& name) const {
+    std::size_t offset = 1;
+    for (const auto& f : fields_) {
+      if (f.name == name) return offset;
+      offset += used_length(f);
+    }
+    return std::string::npos;
+  }
+
   std::string bytes() const {
     std::string out;
     out.push_back(static_cast<char>(version_));

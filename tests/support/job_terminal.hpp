@@ -1,0 +1,163 @@
+// The real jqjob in a real terminal (tmux, 80x25, UTF-8), started in a
+// folder of its own. A small shell around it notes the job's process id,
+// its start and end times, its standard error and its exit status in a
+// second folder, so the terminal shows nothing but what the job drew and
+// the job's folder holds nothing but what the job made. POSIX only.
+#pragma once
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+#include "support/tmux_session.hpp"
+
+namespace jq::test {
+
+inline std::string job_program() { return std::string(JQ_BUILD_DIR) + "/jqjob"; }
+
+inline std::int64_t wall_clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Polls `test` every 20 ms until it holds or the deadline passes.
+template <class Test>
+bool eventually(Test test, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (test()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+inline std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `length` bytes of a file from `offset` (fewer at its end).
+inline std::string file_bytes(const std::filesystem::path& path, std::size_t offset, std::size_t length) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string out(length, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(length));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+class JobInTerminal {
+ public:
+  struct End {
+    int exit_code = -1;
+    std::int64_t duration_ms = 0;  // from the exec of the job to its end
+    std::int64_t end_ns = 0;       // when it ended, by wall_clock_ns()
+  };
+
+  explicit JobInTerminal(const std::filesystem::path& folder) : folder_(folder) {
+    terminal_ = std::make_unique<TmuxSession>(wrapper());
+  }
+
+  TmuxSession& terminal() { return *terminal_; }
+  TerminalScreen screen() { return terminal_->capture(); }
+
+  bool wait_for_text(const std::string& text, int timeout_ms = 10000) {
+    return terminal_->wait_for_text(text, timeout_ms);
+  }
+
+  // The job's process id once it has started; 0 at the deadline.
+  int pid(int timeout_ms = 10000) {
+    int id = 0;
+    eventually(
+        [&] {
+          std::istringstream in(file_text(info("pid")));
+          return static_cast<bool>(in >> id) && id > 0;
+        },
+        timeout_ms);
+    return id;
+  }
+  bool signal(int number) {
+    int id = pid();
+    return id > 0 && ::kill(id, number) == 0;
+  }
+
+  // Milliseconds since the job was started.
+  std::int64_t elapsed_ms() {
+    std::int64_t start = 0;
+    eventually(
+        [&] {
+          std::istringstream in(file_text(info("start")));
+          return static_cast<bool>(in >> start) && start > 0;
+        },
+        10000);
+    return (wall_clock_ns() - start) / 1000000;
+  }
+
+  // The exit code and duration once the job has ended; nothing at the
+  // deadline (the job still runs).
+  std::optional<End> wait_for_end(int timeout_ms = 10000) {
+    std::optional<End> end;
+    eventually(
+        [&] {
+          std::istringstream in(file_text(info("status")));
+          std::int64_t start = 0;
+          std::int64_t stop = 0;
+          End e;
+          if (!(in >> e.exit_code >> start >> stop)) return false;
+          e.duration_ms = (stop - start) / 1000000;
+          e.end_ns = stop;
+          end = e;
+          return true;
+        },
+        timeout_ms);
+    return end;
+  }
+  bool running() {
+    std::istringstream in(file_text(info("status")));
+    int code = 0;
+    return !(in >> code);
+  }
+
+  // What the job wrote to its standard error (the terminal is not there).
+  std::string error_output() const { return file_text(info("stderr")); }
+
+  // From now on, every byte the job sends to the terminal is kept.
+  void record_output() {
+    terminal_->tmux("pipe-pane -t 0 -o " + shell_quote("cat >> " + shell_quote(info("output").string())));
+  }
+  std::string recorded_output() const { return file_text(info("output")); }
+
+ private:
+  std::filesystem::path info(const std::string& name) const { return notes_.path() / name; }
+
+  // sh runs the job with its standard error in a file; the inner sh notes
+  // its own process id and the start time, then becomes the job, so the id
+  // is the job's. The outer sh stays afterwards, so the job's last screen
+  // can still be read; it writes the status file in one rename, so a
+  // reader never sees half of it.
+  std::string wrapper() const {
+    const std::string inner = "echo $$ > " + shell_quote(info("pid").string()) + "; date +%s%N > " +
+                              shell_quote(info("start").string()) + "; exec " + shell_quote(job_program());
+    const std::string status = shell_quote(info("status").string());
+    return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; sh -c " + shell_quote(inner) +
+                                  " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; echo \"$rc $(cat " +
+                                  shell_quote(info("start").string()) + ") $(date +%s%N)\" > " + status +
+                                  ".new; mv " + status + ".new " + status + "; exec sleep 3600");
+  }
+
+  std::filesystem::path folder_;
+  TempDir notes_;
+  std::unique_ptr<TmuxSession> terminal_;
+};
+
+}  // namespace jq::test

@@ -1,0 +1,57 @@
+// Another program using jq.dbf while the job runs: its own open of the
+// table file and the locks every program sharing the table takes, made
+// with fcntl directly so the test does not lean on the engine it tests.
+//
+// The protocol, byte for byte (all locks are open-file-description locks,
+// so they belong to this open and conflict with any other open, the job's
+// in its own process included):
+//   - a shared open holds a read lock on byte 0x7FFFFFFFFFFFFFFE, an
+//     exclusive open a write lock on it (no data ever lives that far out);
+//   - record n is locked by a write lock on byte 1,000,000,000 + n.
+// The descriptor is close-on-exec, so the tmux server and shells that the
+// test starts never inherit it (an inherited copy would keep the locks).
+// POSIX only.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace jq::test {
+
+class TableLockHolder {
+ public:
+  static constexpr std::uint64_t kShareByte = 0x7FFFFFFFFFFFFFFEull;
+  static constexpr std::uint64_t kRecordLockBase = 1000000000ull;
+
+  explicit TableLockHolder(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+  ~TableLockHolder() {
+    if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
+  }
+  TableLockHolder(const TableLockHolder&) = delete;
+  TableLockHolder& operator=(const TableLockHolder&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  // The open as another program sharing the table makes it.
+  bool open_shared() { return set(F_RDLCK, kShareByte); }
+  // The open as a program that wants the table to itself makes it.
+  bool open_exclusive() { return set(F_WRLCK, kShareByte); }
+  bool lock_record(std::uint32_t record) { return set(F_WRLCK, kRecordLockBase + record); }
+  bool unlock_record(std::uint32_t record) { return set(F_UNLCK, kRecordLockBase + record); }
+
+ private:
+  bool set(short type, std::uint64_t offset) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = static_cast<off_t>(offset);
+    request.l_len = 1;
+    return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
+  }
+
+  int fd_;
+};
+
+}  // namespace jq::test

@@ -1,0 +1,139 @@
+// The job while another program uses the same table: a record that other
+// program keeps locked is left alone but counted, after about a second of
+// retries; a table it holds exclusively is not opened at all, quietly.
+// The other program is this test process with its own open of jq.dbf and
+// the locks of the sharing protocol (support/table_lock_holder.hpp).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/job_screens.hpp"
+#include "support/job_tables.hpp"
+#include "support/job_terminal.hpp"
+#include "support/table_lock_holder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::job_record;
+using test::JobInTerminal;
+
+DbfBuilder three_records() {
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "pierwszy", "  0"));
+  table.record(job_record(' ', "drugi", "  1"));
+  table.record(job_record(' ', "trzeci", "  0"));
+  return table;
+}
+
+struct WindowRun {
+  std::int64_t window_after_ms = 0;  // from the start of the job
+  int exit_code = -1;
+  std::string error_output;
+  std::string screen_problems;  // anything other than the job's screens
+};
+
+// Runs the job in `folder` to its result window, checking that nothing
+// else (no error dialog) is ever shown on the way; closes the window with
+// a key and waits for the end.
+WindowRun run_to_window(const test::TempDir& folder, long count) {
+  WindowRun run;
+  JobInTerminal job(folder.path());
+  const bool shown = test::eventually(
+      [&] {
+        const std::string text = job.terminal().plain();
+        if (text.find("Error") != std::string::npos) run.screen_problems = text;
+        return text.find("pozycji") != std::string::npos;
+      },
+      15000);
+  run.window_after_ms = job.elapsed_ms();
+  if (!shown) {
+    run.screen_problems += "\nno result window:\n" + job.terminal().plain();
+    return run;
+  }
+  if (!test::shows_result_window(job.screen(), count)) run.screen_problems += job.terminal().plain();
+  job.terminal().send_keys({"x"});
+  if (auto end = job.wait_for_end(5000)) run.exit_code = end->exit_code;
+  run.error_output = job.error_output();
+  if (!test::is_blank(job.screen())) run.screen_problems += "\nnot blank after the run:\n" + job.terminal().plain();
+  return run;
+}
+
+TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
+  const DbfBuilder table = three_records();
+  const std::string before = table.bytes();
+
+  // First the same table with the other program only sharing it: the job
+  // changes all three records.
+  test::TempDir free_folder;
+  free_folder.write("jq.dbf", before);
+  WindowRun free_run;
+  {
+    test::TableLockHolder other(free_folder.file("jq.dbf"));
+    ASSERT_TRUE(other.open_shared());
+    free_run = run_to_window(free_folder, 3);
+  }
+  EXPECT_EQ(free_run.screen_problems, "");
+  EXPECT_EQ(free_run.exit_code, 0);
+  EXPECT_EQ(free_run.error_output, "");
+  std::string all_changed = before;
+  for (std::uint32_t n = 1; n <= 3; ++n) all_changed = test::with_kopie(all_changed, table, n, "  2");
+  EXPECT_EQ(free_folder.read("jq.dbf"), all_changed);
+
+  // Now the other program holds record 2 for the whole run.
+  test::TempDir folder;
+  folder.write("jq.dbf", before);
+  WindowRun locked_run;
+  {
+    test::TableLockHolder other(folder.file("jq.dbf"));
+    ASSERT_TRUE(other.open_shared());
+    ASSERT_TRUE(other.lock_record(2));
+    locked_run = run_to_window(folder, 3);
+  }
+  EXPECT_EQ(locked_run.screen_problems, "");
+  EXPECT_EQ(locked_run.exit_code, 0);
+  EXPECT_EQ(locked_run.error_output, "");
+  // Records 1 and 3 changed, record 2 untouched, and all three counted.
+  std::string expected = test::with_kopie(test::with_kopie(before, table, 1, "  2"), table, 3, "  2");
+  EXPECT_EQ(folder.read("jq.dbf"), expected);
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
+
+  // Three attempts within about a second before giving the record up.
+  const std::int64_t extra = locked_run.window_after_ms - free_run.window_after_ms;
+  EXPECT_GE(extra, 800) << "gave the locked record up too soon";
+  EXPECT_LE(extra, 4000) << "kept trying the locked record too long";
+}
+
+TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
+  const DbfBuilder table = three_records();
+  const std::string before = table.bytes();
+
+  test::TempDir free_folder;
+  free_folder.write("jq.dbf", before);
+  WindowRun free_run = run_to_window(free_folder, 3);
+  EXPECT_EQ(free_run.exit_code, 0);
+
+  test::TempDir folder;
+  folder.write("jq.dbf", before);
+  WindowRun held_run;
+  {
+    test::TableLockHolder other(folder.file("jq.dbf"));
+    ASSERT_TRUE(other.open_exclusive());
+    held_run = run_to_window(folder, 0);
+  }
+  // No dialog, nothing on standard error, nothing changed, no error log.
+  EXPECT_EQ(held_run.screen_problems, "");
+  EXPECT_EQ(held_run.exit_code, 0);
+  EXPECT_EQ(held_run.error_output, "");
+  EXPECT_EQ(folder.read("jq.dbf"), before);
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
+  // One attempt, then one second of waiting.
+  const std::int64_t extra = held_run.window_after_ms - free_run.window_after_ms;
+  EXPECT_GE(extra, 800) << "gave the open up too soon";
+  EXPECT_LE(extra, 4000) << "kept trying the open too long";
+}
+
+}  // namespace
+}  // namespace jq

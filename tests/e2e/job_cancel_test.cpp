@@ -1,0 +1,143 @@
+// Ending the job early: Alt+C (the cancel key) and SIGTERM (the close
+// event of a terminal) stop it where it stands with "Cancelled at: " and
+// the chain of routines on standard error and exit code 0; the shutdown
+// still closes the table, so no record is left half written.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/job_screens.hpp"
+#include "support/job_tables.hpp"
+#include "support/job_terminal.hpp"
+#include "support/table_lock_holder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::job_record;
+using test::JobInTerminal;
+
+// The routines named by a cancel report: an empty line, "Cancelled at: "
+// with the innermost routine and its line, then each caller with its line,
+// innermost first. Empty when the report does not have that form.
+std::vector<std::string> cancel_chain(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = report.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (start != report.size() || lines.size() < 2 || !lines[0].empty()) return {};
+  std::vector<std::string> names;
+  std::smatch m;
+  if (!std::regex_match(lines[1], m, std::regex(R"(Cancelled at: (\S+) \((\d+)\))"))) return {};
+  names.push_back(m[1].str());
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], m, std::regex(R"((\S+) \((\d+)\))"))) return {};
+    names.push_back(m[1].str());
+  }
+  return names;
+}
+
+// The last names of the chain, the outermost last.
+std::vector<std::string> outermost(const std::vector<std::string>& chain, std::size_t n) {
+  return chain.size() < n ? chain : std::vector<std::string>(chain.end() - static_cast<std::ptrdiff_t>(n), chain.end());
+}
+
+TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
+  folder.write("jq.dbf", table.bytes());
+
+  JobInTerminal job(folder.path());
+  ASSERT_TRUE(job.wait_for_text("pozycji"));
+  job.terminal().send_keys({"M-c"});
+  auto end = job.wait_for_end(3000);
+  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  const std::vector<std::string> chain = cancel_chain(job.error_output());
+  EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"_OKNO_", "INIT_DBF", "MAIN"})) << job.error_output();
+  // Nothing runs after the cancel: the window is not taken away.
+  EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
+}
+
+TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "a", "  0")).record(job_record(' ', "b", "  0")).record(job_record(' ', "c", "  0"));
+  const std::string before = table.bytes();
+  folder.write("jq.dbf", before);
+
+  // Record 2 is held by another program, so the job waits there for about
+  // a second, retrying: Alt+C comes in that second.
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  ASSERT_TRUE(other.lock_record(2));
+  JobInTerminal job(folder.path());
+  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 10000));
+  job.terminal().send_keys({"M-c"});
+  auto end = job.wait_for_end(3000);
+  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  const std::vector<std::string> chain = cancel_chain(job.error_output());
+  EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"REC_LOCK", "INIT_DBF", "MAIN"})) << job.error_output();
+  // The job stopped at record 2: record 1 written, 2 and 3 untouched, no
+  // result window, the screen as MAIN cleared it.
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(before, table, 1, "  2"));
+  EXPECT_TRUE(test::is_blank(job.screen()));
+}
+
+TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
+  // Big enough that the pass is still running when the signal comes; the
+  // last record held by another program keeps it running in any case.
+  constexpr std::uint32_t kRecords = 300000;
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  for (std::uint32_t i = 0; i < kRecords; ++i) table.record(job_record(' ', "r" + std::to_string(i), "  0"));
+  const std::string before = table.bytes();
+  folder.write("jq.dbf", before);
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  ASSERT_TRUE(other.lock_record(kRecords));
+
+  JobInTerminal job(folder.path());
+  const auto kopie = [&](std::uint32_t n) {
+    return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
+  };
+  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, 10000));
+  ASSERT_TRUE(job.signal(SIGTERM));
+  auto end = job.wait_for_end(10000);
+  ASSERT_TRUE(end.has_value()) << "SIGTERM did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  const std::vector<std::string> chain = cancel_chain(job.error_output());
+  EXPECT_EQ(outermost(chain, 2), (std::vector<std::string>{"INIT_DBF", "MAIN"})) << job.error_output();
+  EXPECT_TRUE(test::is_blank(job.screen())) << "the result window was shown after SIGTERM";
+
+  // The records the pass reached hold KOPIE 2, the others are untouched;
+  // between them no record is half written, and the header and the file's
+  // length are as they were.
+  const std::string after = folder.read("jq.dbf");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, table.header_length()), before.substr(0, table.header_length()));
+  std::uint32_t reached = 0;
+  while (reached < kRecords && test::kopie_of(after, table, reached + 1) == "  2") ++reached;
+  RecordProperty("records_reached", static_cast<int>(reached));
+  EXPECT_GE(reached, 1u);
+  EXPECT_LT(reached, kRecords) << "the held last record was changed";
+  std::string expected = before;
+  for (std::uint32_t n = 1; n <= reached; ++n) expected = test::with_kopie(std::move(expected), table, n, "  2");
+  EXPECT_TRUE(after == expected) << "records after record " << reached << " differ from the table before the run";
+}
+
+}  // namespace
+}  // namespace jq

@@ -1,0 +1,125 @@
+// The job started the way a scheduler starts it: a new session with no
+// controlling terminal and standard input from /dev/null. There is no
+// screen and no key ever comes, so nothing may wait for one: the job does
+// its work and ends by itself, and a failure ends with exit code 1 and an
+// error log instead of a dialog nobody can answer.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/error_log_check.hpp"
+#include "support/job_screens.hpp"
+#include "support/job_tables.hpp"
+#include "support/job_terminal.hpp"
+#include "support/subprocess.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::job_record;
+
+// Generous: the job's own waits add up to about six seconds.
+constexpr const char* kDeadlineSeconds = "60";
+
+// Runs the job in `folder` in a session of its own (run_program starts it
+// with setsid and standard input from /dev/null), killed at the deadline.
+test::RunResult run_unattended(const test::TempDir& folder) {
+  return test::run_program({"/usr/bin/timeout", "-s", "KILL", kDeadlineSeconds, test::job_program()},
+                           folder.path().string());
+}
+
+void expect_ended_by_itself(const test::RunResult& run) {
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_NE(run.exit_code, 137) << "the job hung and was killed at the deadline";
+  EXPECT_NE(run.exit_code, 124) << "the job hung and was stopped at the deadline";
+}
+
+TEST(JobWithoutTerminalTest, DoesItsWorkAndEndsByItself) {
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "a", "  0"))
+      .record(job_record(' ', "b", "  7"))
+      .record(job_record('*', "c", "   "))
+      .record(job_record(' ', "d", " -1"));
+  const std::string before = table.bytes();
+  folder.write("jq.dbf", before);
+
+  const test::RunResult run = run_unattended(folder);
+  expect_ended_by_itself(run);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  std::string expected = before;
+  for (std::uint32_t n : {1u, 3u, 4u}) expected = test::with_kopie(expected, table, n, "  2");
+  EXPECT_EQ(folder.read("jq.dbf"), expected);
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
+}
+
+struct UnattendedFailure {
+  std::string name;
+  std::string table;  // empty: no jq.dbf at all
+  std::string subcode;
+  std::string description;
+  std::string os_code;
+};
+
+void PrintTo(const UnattendedFailure& c, std::ostream* out) { *out << c.name; }
+
+class JobWithoutTerminalFailureTest : public ::testing::TestWithParam<UnattendedFailure> {};
+
+TEST_P(JobWithoutTerminalFailureTest, EndsWithExitCodeOneAndAnErrorLogWithoutHanging) {
+  const UnattendedFailure& c = GetParam();
+  test::TempDir folder;
+  if (!c.table.empty()) folder.write("jq.dbf", c.table);
+
+  const std::time_t started = std::time(nullptr);
+  const test::RunResult run = run_unattended(folder);
+  const std::time_t ended = std::time(nullptr);
+  expect_ended_by_itself(run);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");
+  if (!c.table.empty()) {
+    EXPECT_EQ(folder.read("jq.dbf"), c.table);
+  }
+  ASSERT_TRUE(folder.exists("error.log"));
+
+  // The report of a run without a screen: the section titles stand alone
+  // and there is no screen dump.
+  test::ErrorLogExpectation expected{
+      .application = test::job_program(),
+      .subsystem = "DBFNTX",
+      .subcode = c.subcode,
+      .can_default = "True",
+      .description = c.description,
+      .operation = "",
+      .file = "jq.dbf",
+      .os_code = c.os_code,
+      .trace = {{"DBUSEAREA", 0, std::nullopt},
+                {"NET_USE", std::nullopt, std::nullopt},
+                {"INIT_DBF", std::nullopt, std::nullopt},
+                {"MAIN", std::nullopt, std::nullopt}},
+      .screen = std::nullopt,
+      .started = started,
+      .ended = ended,
+  };
+  test::expect_error_log(folder.read("error.log"), expected);
+}
+
+std::vector<UnattendedFailure> unattended_failures() {
+  DbfBuilder corrupt = test::job_table();
+  corrupt.version(0x07).record(job_record(' ', "a", "  0"));
+  return {
+      {"MissingTable", "", "1001", "Open error", "2"},
+      {"CorruptTable", corrupt.bytes(), "1012", "Corruption detected", "0"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, JobWithoutTerminalFailureTest, ::testing::ValuesIn(unattended_failures()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace jq

@@ -63,6 +63,7 @@ TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
   auto end = job.wait_for_end(3000);
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job.terminal_given_back());
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"_OKNO_", "INIT_DBF", "MAIN"})) << job.error_output();
   // Nothing runs after the cancel: the window is not taken away.
@@ -89,6 +90,7 @@ TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
   auto end = job.wait_for_end(3000);
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job.terminal_given_back());
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"REC_LOCK", "INIT_DBF", "MAIN"})) << job.error_output();
   // The job stopped at record 2: record 1 written, 2 and 3 untouched, no
@@ -119,6 +121,7 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   auto end = job.wait_for_end(10000);
   ASSERT_TRUE(end.has_value()) << "SIGTERM did not end the run";
   EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job.terminal_given_back());
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 2), (std::vector<std::string>{"INIT_DBF", "MAIN"})) << job.error_output();
   EXPECT_TRUE(test::is_blank(job.screen())) << "the result window was shown after SIGTERM";

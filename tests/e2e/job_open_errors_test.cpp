@@ -96,6 +96,7 @@ TEST(JobOpenErrorTest, QuitEndsWithExitCodeOneTheErrorLinesAndAnErrorLog) {
   ASSERT_TRUE(end.has_value()) << job.terminal().plain();
   EXPECT_EQ(end->exit_code, 1);
   EXPECT_EQ(job.error_output(), "");
+  EXPECT_TRUE(job.terminal_given_back());
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"error.log"});
 
   // On the screen: the message with its OS part, an empty line, where the

@@ -106,6 +106,8 @@ TEST_P(JobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) {
   EXPECT_TRUE(test::is_blank(s));
   EXPECT_EQ(s.cursor_row, 0);
   EXPECT_EQ(s.cursor_column, 0);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_TRUE(job.terminal_given_back());
 
   // Changed records hold KOPIE 2; every other byte, the header included,
   // is as it was. Nothing else is left in the folder.

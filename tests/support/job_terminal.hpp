@@ -1,8 +1,9 @@
 // The real jqjob in a real terminal (tmux, 80x25, UTF-8), started in a
 // folder of its own. A small shell around it notes the job's process id,
-// its start and end times, its standard error and its exit status in a
-// second folder, so the terminal shows nothing but what the job drew and
-// the job's folder holds nothing but what the job made. POSIX only.
+// its start and end times, its standard error, its exit status and the
+// terminal's modes before and after it in a second folder, so the terminal
+// shows nothing but what the job drew and the job's folder holds nothing
+// but what the job made. POSIX only.
 #pragma once
 
 #include <signal.h>
@@ -128,6 +129,13 @@ class JobInTerminal {
     return !(in >> code);
   }
 
+  // After the end: the terminal's modes (echo, line editing, signal
+  // keys...) are those it had before the job started.
+  bool terminal_given_back() const {
+    const std::string before = file_text(info("modes.before"));
+    return !before.empty() && before == file_text(info("modes.after"));
+  }
+
   // What the job wrote to its standard error (the terminal is not there).
   std::string error_output() const { return file_text(info("stderr")); }
 
@@ -149,8 +157,10 @@ class JobInTerminal {
     const std::string inner = "echo $$ > " + shell_quote(info("pid").string()) + "; date +%s%N > " +
                               shell_quote(info("start").string()) + "; exec " + shell_quote(job_program());
     const std::string status = shell_quote(info("status").string());
-    return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; sh -c " + shell_quote(inner) +
-                                  " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; echo \"$rc $(cat " +
+    const std::string modes = "stty -g > " + shell_quote(info("modes").string());
+    return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
+                                  shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) +
+                                  "; rc=$?; " + modes + ".after; echo \"$rc $(cat " +
                                   shell_quote(info("start").string()) + ") $(date +%s%N)\" > " + status +
                                   ".new; mv " + status + ".new " + status + "; exec sleep 3600");
   }

@@ -135,5 +135,39 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
   EXPECT_LE(extra, 4000) << "kept trying the open too long";
 }
 
+TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
+  const DbfBuilder table = three_records();
+  const std::string before = table.bytes();
+  test::TempDir folder;
+  folder.write("jq.dbf", before);
+
+  // The other program holds record 3, so the job spends about a second
+  // there; meanwhile it appends record 4.
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  ASSERT_TRUE(other.lock_record(3));
+  JobInTerminal job(folder.path());
+  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, 10000));
+  const std::string appended = job_record(' ', "dopisany", "  1");
+  ASSERT_TRUE(other.append_record(appended, table.header_length()));
+  const std::string with_fourth = folder.read("jq.dbf");
+  ASSERT_TRUE(job.running()) << "the job ended before the record was appended";
+
+  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
+  EXPECT_TRUE(test::shows_result_window(job.screen(), 4));
+  job.terminal().send_keys({"x"});
+  auto end = job.wait_for_end();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(job.error_output(), "");
+  // Records 1, 2 and the appended 4 changed; 3 held; the header as the
+  // other program left it (the job appended nothing, so it writes none).
+  std::string expected = with_fourth;
+  for (std::uint32_t n : {1u, 2u, 4u}) expected = test::with_kopie(expected, table, n, "  2");
+  EXPECT_EQ(folder.read("jq.dbf"), expected);
+  EXPECT_EQ(expected.substr(0, 4), before.substr(0, 4));
+  EXPECT_EQ(static_cast<unsigned char>(expected[4]), 4);
+}
+
 }  // namespace
 }  // namespace jq

@@ -7,7 +7,9 @@
 // in its own process included):
 //   - a shared open holds a read lock on byte 0x7FFFFFFFFFFFFFFE, an
 //     exclusive open a write lock on it (no data ever lives that far out);
-//   - record n is locked by a write lock on byte 1,000,000,000 + n.
+//   - record n is locked by a write lock on byte 1,000,000,000 + n;
+//   - byte 1,000,000,000 itself is the header lock, held while a program
+//     appends a record and rewrites the header.
 // The descriptor is close-on-exec, so the tmux server and shells that the
 // test starts never inherit it (an inherited copy would keep the locks).
 // POSIX only.
@@ -41,14 +43,33 @@ class TableLockHolder {
   bool lock_record(std::uint32_t record) { return set(F_WRLCK, kRecordLockBase + record); }
   bool unlock_record(std::uint32_t record) { return set(F_UNLCK, kRecordLockBase + record); }
 
+  // Appends a record as another program does: under the header lock
+  // (byte 1,000,000,000, waited for), the record written where the file
+  // ends now (over an end-of-file byte, if any), the record count at byte
+  // 4 rewritten from the new size. Header length and record length are
+  // the table's.
+  bool append_record(const std::string& record, std::uint16_t header_length) {
+    if (!set(F_WRLCK, kRecordLockBase, F_OFD_SETLKW)) return false;
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    const off_t count = (size - header_length) / static_cast<off_t>(record.size());
+    const off_t at = header_length + count * static_cast<off_t>(record.size());
+    bool ok = ::pwrite(fd_, record.data(), record.size(), at) == static_cast<ssize_t>(record.size());
+    const std::uint32_t n = static_cast<std::uint32_t>(count + 1);
+    const unsigned char le[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                 static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+    ok = ok && ::pwrite(fd_, le, 4, 4) == 4;
+    set(F_UNLCK, kRecordLockBase);
+    return ok;
+  }
+
  private:
-  bool set(short type, std::uint64_t offset) {
+  bool set(short type, std::uint64_t offset, int command = F_OFD_SETLK) {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = static_cast<off_t>(offset);
     request.l_len = 1;
-    return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
+    return fd_ >= 0 && ::fcntl(fd_, command, &request) == 0;
   }
 
   int fd_;

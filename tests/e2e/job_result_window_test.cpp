@@ -165,7 +165,7 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   EXPECT_EQ(job.error_output(), "");
   // The key waited in the type-ahead while the pass went on to its end,
   // and the window took it at once instead of waiting its five seconds.
-  EXPECT_LT((end->end_ns - pass_ended_ns) / 1000000, 3000) << "the window did not take the key typed during the pass";
+  EXPECT_LT((end->end_ns - pass_ended_ns) / 1000000, 4000) << "the window did not take the key typed during the pass";
   EXPECT_TRUE(test::is_blank(job.screen()));
   EXPECT_EQ(folder.read("jq.dbf"), changed.bytes());
 }

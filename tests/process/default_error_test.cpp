@@ -39,7 +39,7 @@ TEST_F(DefaultErrorTest, ZeroDivisorYieldsZeroQuietly) {
 
 TEST_F(DefaultErrorTest, TheTwoQuietFailuresOfSharedUseSetNeterr) {
   struct Case {
-    ErrorSpec spec;
+    ErrorSpec fields;
     bool quiet;
   };
   const Case cases[] = {
@@ -51,7 +51,7 @@ TEST_F(DefaultErrorTest, TheTwoQuietFailuresOfSharedUseSetNeterr) {
   };
   for (const Case& c : cases) {
     NETERR(Item(false));
-    ErrorObject error = new_runtime_error(c.spec);
+    ErrorObject error = new_runtime_error(c.fields);
     if (c.quiet) {
       EXPECT_FALSE(DEFERROR(error).as_logical());
       EXPECT_TRUE(NETERR().as_logical());
@@ -64,7 +64,7 @@ TEST_F(DefaultErrorTest, TheTwoQuietFailuresOfSharedUseSetNeterr) {
       EXPECT_FALSE(NETERR().as_logical());
       EXPECT_GE(record_->shown_at_key.size(), 1u);
       record_->shown_at_key.clear();
-      if (c.spec.flags & kCanRetry) {
+      if (c.fields.flags & kCanRetry) {
         EXPECT_TRUE(answer.as_logical());
       } else {
         EXPECT_FALSE(answer.as_logical());
@@ -141,7 +141,7 @@ TEST_F(DefaultErrorTest, NoAlertSwitchTakesTheQuitPathAtOnce) {
 
 TEST(ErrorMessage, Lines) {
   struct Case {
-    ErrorSpec spec;
+    ErrorSpec fields;
     const char* expected;
   };
   const Case cases[] = {
@@ -153,7 +153,7 @@ TEST(ErrorMessage, Lines) {
       {{.gencode = 9, .subcode = 7}, "Error BASE/7  "},
       {{.gencode = 1, .subcode = 3, .severity = 1}, "Warning BASE/3  Argument error"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ERRORMESSAGE(new_runtime_error(c.spec)).as_string(), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(ERRORMESSAGE(new_runtime_error(c.fields)).as_string(), c.expected);
 }
 
 TEST(ErrorMessage, Arguments) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kModule = "_fun1";
 
-// The colour specifications, passed exactly so: three of them carry their
+// The colour texts, passed exactly so: three of them carry their
 // double quotes, which the colour parser skips.
 constexpr const char* kDefaults = "";
 constexpr const char* kPlainFrame = "0/7";

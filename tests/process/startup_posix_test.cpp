@@ -112,3 +112,23 @@ TEST_F(StartupTest, TraceLogIsEmptiedWhenPresentAndNeverCreated) {
 
 }  // namespace
 }  // namespace jq
+
+#include "process/entry.hpp"
+#include "runtime/run_state.hpp"
+
+namespace jq {
+namespace {
+
+TEST(ShutdownDeathTest, ASecondShutdownReturnsTheLevelOfThatMomentAndDoesNothingElse) {
+  EXPECT_EXIT(
+      {
+        set_error_level(5);
+        shut_down();
+        set_error_level(6);
+        std::_Exit(shut_down());
+      },
+      ::testing::ExitedWithCode(6), "");
+}
+
+}  // namespace
+}  // namespace jq

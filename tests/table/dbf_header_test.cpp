@@ -29,7 +29,7 @@ std::optional<FieldList> decode(const DbfBuilder& b, std::uint8_t version = 0x03
 
 TEST(DbfHeader, EveryKindWithItsLengthRule) {
   struct Case {
-    FieldSpec spec;
+    FieldSpec field;
     FieldKind kind;
     std::uint32_t length;
     std::uint8_t decimals;
@@ -54,12 +54,12 @@ TEST(DbfHeader, EveryKindWithItsLengthRule) {
       {{"E8", '8', 0, 0}, FieldKind::double_, 8, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec.name);
-    auto list = decode(DbfBuilder({{"FIRST", 'C', 2, 0}, c.spec}));
+    SCOPED_TRACE(c.field.name);
+    auto list = decode(DbfBuilder({{"FIRST", 'C', 2, 0}, c.field}));
     ASSERT_TRUE(list.has_value());
     ASSERT_EQ(list->fields.size(), 2u);
     const FieldDescriptor& f = list->fields[1];
-    EXPECT_EQ(f.name, c.spec.name);
+    EXPECT_EQ(f.name, c.field.name);
     EXPECT_EQ(f.kind, c.kind);
     EXPECT_EQ(f.length, c.length);
     EXPECT_EQ(f.decimals, c.decimals);

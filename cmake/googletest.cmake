@@ -3,7 +3,8 @@
 # no prebuilt GoogleTest library exists for the Windows target.
 set(JQ_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(NOT EXISTS ${JQ_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest sources not found in ${JQ_GOOGLETEST_SOURCE} (Debian package googletest)")
+  message(FATAL_ERROR "GoogleTest sources not found in ${JQ_GOOGLETEST_SOURCE}: install the Debian "
+                      "package googletest, or configure with -DJQ_BUILD_TESTS=OFF for jqjob.exe alone")
 endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

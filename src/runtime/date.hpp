@@ -21,7 +21,8 @@ CalendarDate calendar_from_julian(std::int32_t julian);
 
 // "YYYYMMDD", or eight blanks for the empty date.
 std::string date_to_digits(std::int32_t julian);
-// Eight digits to a day number; blanks or an invalid date give 0.
+// Eight digits to a day number; blanks, any other length or an invalid
+// date give 0.
 std::int32_t date_from_digits(std::string_view digits);
 
 // The date in the date-format setting (4), e.g. "12/16/26" for "mm/dd/yy";

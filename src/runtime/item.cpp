@@ -21,12 +21,12 @@ int digit_count(std::int64_t value) {
   return digits;
 }
 
-int floating_width(double value) {
+}  // namespace
+
+int Item::floating_width(double value) {
   if (std::isnan(value) || value >= 10000000000.0 || value <= -999999999.0) return 20;
   return 10;
 }
-
-}  // namespace
 
 Item Item::from_int(std::int64_t value) {
   Item item;

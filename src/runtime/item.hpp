@@ -50,6 +50,9 @@ class Item {
   // given, or the decimals setting when negative. With 0 decimals a whole
   // value that fits becomes an integer.
   static Item from_double(double value, int decimals = -1);
+  // The width from_double gives: results that must stay floating (a
+  // quotient, an integer sum that overflowed) are made with it.
+  static int floating_width(double value);
   // A number with attributes fixed by its maker (a field, STR's caller).
   static Item floating(double value, int width, int decimals);
   static Item integer(std::int64_t value, int width);

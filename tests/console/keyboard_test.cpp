@@ -1,0 +1,255 @@
+// INKEY's waiting rules, the type-ahead buffer, the cancel keys and the
+// looks at the keyboard while the job works, on the memory console.
+#include <gtest/gtest.h>
+
+#include "console/console_state.hpp"
+#include "console/key_table.hpp"
+#include "console/keyboard.hpp"
+#include "console/typeahead.hpp"
+#include "console_fixture.hpp"
+#include "platform/clock.hpp"
+#include "runtime/call_stack.hpp"
+#include "runtime/error_stream.hpp"
+
+namespace jq {
+namespace {
+
+class KeyboardTest : public test::ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    set_error_stream([this](std::string_view bytes) { error_stream_ += bytes; });
+  }
+  void TearDown() override {
+    set_error_stream(nullptr);
+    ConsoleFixture::TearDown();
+  }
+  static int code(const Item& item) { return static_cast<int>(item.as_int64()); }
+  // Milliseconds an INKEY call took, and its code.
+  std::pair<std::int64_t, int> timed(std::span<const Item> arguments) {
+    std::int64_t start = platform::monotonic_ms();
+    int result = code(INKEY(arguments));
+    return {platform::monotonic_ms() - start, result};
+  }
+  std::string error_stream_;
+};
+
+TEST_F(KeyboardTest, KeysComeInTheOrderTyped) {
+  for (int key : {84, 116, 78, 110, 13, 27}) device_->play(key);
+  for (int key : {84, 116, 78, 110, 13, 27}) EXPECT_EQ(code(INKEY()), key);
+  EXPECT_EQ(code(INKEY()), 0);
+}
+
+TEST_F(KeyboardTest, NoArgumentNeverWaits) {
+  device_->play('x', 300);
+  auto [took, result] = timed({});
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, 250);
+}
+
+TEST_F(KeyboardTest, ASecondsLimitWaitsAtMostThatLong) {
+  auto [took, result] = timed(args(0.2));
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(took, 200);
+}
+
+TEST_F(KeyboardTest, AKeyEndsALimitedWait) {
+  device_->play('k', 60);
+  auto [took, result] = timed(args(5));
+  EXPECT_EQ(result, 'k');
+  EXPECT_GE(took, 55);
+  EXPECT_LT(took, 4000);
+}
+
+TEST_F(KeyboardTest, LessThanAMillisecondWaitsForAKey) {
+  for (const Item& seconds : {Item(0), Item(0.0005), Item(-3), Item("text")}) {
+    device_->play('z', 120);
+    auto [took, result] = timed(std::span<const Item>(&seconds, 1));
+    EXPECT_EQ(result, 'z') << seconds.type_letter();
+    EXPECT_GE(took, 110) << seconds.type_letter();
+  }
+}
+
+TEST_F(KeyboardTest, TwoArgumentsWaitOnlyWithANumberFirst) {
+  device_->play('y', 150);
+  auto [took, result] = timed(args("text", 128));
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, 140);
+}
+
+TEST_F(KeyboardTest, AMaskWithoutEventsNeverWaits) {
+  device_->play('y', 150);
+  auto [took, result] = timed(args(0, 512));
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, 140);
+}
+
+TEST_F(KeyboardTest, TheMaskComesFromTheSettingOrTheArgument) {
+  INKEY();
+  EXPECT_EQ(record_->masks.back(), 128);
+  SET(args(Set::event_mask, 255));
+  INKEY();
+  EXPECT_EQ(record_->masks.back(), 255);
+  INKEY(args(0.01, 2));
+  EXPECT_EQ(record_->masks.back(), 2);
+}
+
+TEST_F(KeyboardTest, MouseCodesOnlyWhenTheMaskAsksForThem) {
+  device_->play_mouse(test::MemoryConsole::Mouse::left_down, 3, 4);
+  device_->play('a');
+  EXPECT_EQ(code(INKEY()), 'a');  // keyboard only: the click is passed over
+  device_->play_mouse(test::MemoryConsole::Mouse::left_down, 3, 4);
+  device_->play_mouse(test::MemoryConsole::Mouse::left_up, 3, 4);
+  device_->play_mouse(test::MemoryConsole::Mouse::right_down, 5, 6);
+  device_->play_mouse(test::MemoryConsole::Mouse::right_up, 5, 6);
+  device_->play_mouse(test::MemoryConsole::Mouse::move, 7, 8);
+  for (int expected : {1002, 1003, 1004, 1005, 1001}) EXPECT_EQ(code(INKEY(args(Item(), 255))), expected);
+  EXPECT_EQ(console_device().mouse_row(), 7);
+  EXPECT_EQ(console_device().mouse_column(), 8);
+}
+
+TEST_F(KeyboardTest, TheBreakKeyCancelsTheRun) {
+  ProcFrame outer("MAIN", "JQ");
+  outer.at(12);
+  device_->play_break();
+  device_->play('a');
+  EXPECT_EQ(code(INKEY(args(1))), 0);
+  EXPECT_TRUE(quit_requested());
+  EXPECT_EQ(error_stream_, "\r\nCancelled at: MAIN (12)\r\n");
+  // While the quit is pending every wait ends at once.
+  auto [took, result] = timed(args(0));
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, 100);
+}
+
+TEST_F(KeyboardTest, AltCCancelsOrIsAKeyByTheCancelSetting) {
+  device_->play(key::kAltC);
+  EXPECT_EQ(code(INKEY(args(1))), 0);
+  EXPECT_TRUE(quit_requested());
+  EXPECT_EQ(console_state().typeahead.take(), 3);  // stored in its place
+  clear_quit_request();
+  error_stream_.clear();
+  SET(args(Set::cancel, false));
+  device_->play(key::kAltC);
+  EXPECT_EQ(code(INKEY(args(1))), key::kAltC);
+  device_->play_break();
+  device_->play('b');
+  EXPECT_EQ(code(INKEY(args(1))), 'b');  // the break is dropped
+  EXPECT_FALSE(quit_requested());
+  EXPECT_EQ(error_stream_, "");
+}
+
+TEST_F(KeyboardTest, CtrlCIsAnOrdinaryKey) {
+  device_->play(3);
+  EXPECT_EQ(code(INKEY(args(1))), 3);
+  EXPECT_FALSE(quit_requested());
+}
+
+TEST_F(KeyboardTest, WithoutAKeyboardAWaitWithoutLimitEndsAtOnce) {
+  device_->set_keyboard_present(false);
+  auto [took, result] = timed(args(0));
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, 100);
+  auto [limited, none] = timed(args(0.15));  // a limit is still waited out
+  EXPECT_EQ(none, 0);
+  EXPECT_GE(limited, 150);
+}
+
+TEST_F(KeyboardTest, KeysTypedWhileTheJobWorksWaitForInkey) {
+  device_->play('1');
+  device_->play('2');
+  platform::sleep_ms(10);
+  poll_console();
+  EXPECT_EQ(console_state().typeahead.take(), '1');
+  EXPECT_EQ(console_state().typeahead.take(), '2');
+}
+
+TEST_F(KeyboardTest, TheJobsLooksAreRationedByTheClock) {
+  platform::sleep_ms(10);
+  poll_console();
+  device_->play('x');
+  for (int i = 0; i < 1000; ++i) poll_console();  // within the same few milliseconds
+  std::size_t looks = record_->masks.size();
+  EXPECT_LE(looks, 3u);
+  platform::sleep_ms(10);
+  poll_console();
+  EXPECT_GT(record_->masks.size(), looks);
+  EXPECT_EQ(code(INKEY()), 'x');
+}
+
+TEST_F(KeyboardTest, AltCStopsTheJobAtItsNextStatement) {
+  ProcFrame frame("INIT_DBF", "JQ");
+  device_->play(key::kAltC);
+  platform::sleep_ms(10);
+  EXPECT_THROW(frame.at(7), QuitUnwind);
+  EXPECT_EQ(error_stream_, "\r\nCancelled at: INIT_DBF (7)\r\n");
+  EXPECT_TRUE(console_state().typeahead.empty());
+}
+
+TEST_F(KeyboardTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
+  SET(args(Set::cancel, false));
+  device_->play(key::kAltC);
+  platform::sleep_ms(10);
+  poll_console();
+  EXPECT_FALSE(quit_requested());
+  EXPECT_EQ(code(INKEY()), key::kAltC);
+}
+
+TEST(TypeaheadTest, HoldsOneKeyLessThanItsSlots) {
+  TypeaheadBuffer buffer(4);
+  for (int code : {1, 2, 3, 4, 5}) buffer.store(code);
+  EXPECT_EQ(buffer.take(), 1);
+  EXPECT_EQ(buffer.take(), 2);
+  EXPECT_EQ(buffer.take(), 3);
+  EXPECT_EQ(buffer.take(), 0);  // 4 and 5 were lost
+  buffer.store(0);
+  EXPECT_TRUE(buffer.empty());
+  for (int round = 0; round < 10; ++round) {  // wraps around
+    buffer.store(100 + round);
+    EXPECT_EQ(buffer.take(), 100 + round);
+  }
+}
+
+TEST(TypeaheadTest, TheDefaultHoldsFortyNineKeys) {
+  TypeaheadBuffer buffer;
+  for (int code = 1; code <= 60; ++code) buffer.store(code);
+  int taken = 0;
+  while (buffer.take() != 0) ++taken;
+  EXPECT_EQ(taken, 49);
+}
+
+TEST(TypeaheadTest, ZeroOrOneSlotKeepsOnlyTheMostRecentKey) {
+  for (int slots : {0, 1, -5}) {
+    TypeaheadBuffer buffer(slots);
+    buffer.store(7);
+    buffer.store(8);
+    EXPECT_EQ(buffer.take(), 8) << slots;
+    EXPECT_EQ(buffer.take(), 0) << slots;
+  }
+}
+
+TEST(TypeaheadTest, ResizingKeepsTheOldestKeysThatFit) {
+  TypeaheadBuffer buffer(10);
+  for (int code = 1; code <= 6; ++code) buffer.store(code);
+  buffer.resize(4);
+  EXPECT_EQ(buffer.take(), 1);
+  EXPECT_EQ(buffer.take(), 2);
+  EXPECT_EQ(buffer.take(), 3);
+  EXPECT_EQ(buffer.take(), 0);
+}
+
+TEST_F(KeyboardTest, TheTypeaheadSettingResizesTheBuffer) {
+  SET(args(Set::typeahead, 3));
+  for (int key : {'a', 'b', 'c'}) device_->play(key);
+  platform::sleep_ms(10);
+  for (int i = 0; i < 3; ++i) {
+    platform::sleep_ms(6);
+    poll_console();
+  }
+  EXPECT_EQ(code(INKEY()), 'a');
+  EXPECT_EQ(code(INKEY()), 'b');
+  EXPECT_EQ(code(INKEY()), 0);
+}
+
+}  // namespace
+}  // namespace jq

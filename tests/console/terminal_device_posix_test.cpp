@@ -1,0 +1,152 @@
+// The terminal binding on a pseudo-terminal: size, raw mode and its
+// restoration, keys and the lone Escape, the close signals, mouse reports
+// asked for by the event mask, and a terminal that hangs up.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/key_table.hpp"
+#include "console/posix/key_decoder.hpp"
+#include "console/posix/terminal_device.hpp"
+#include "platform/clock.hpp"
+
+namespace jq {
+namespace {
+
+class TerminalDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{30, 100, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    watch_ = dup(slave_);
+    tcgetattr(watch_, &before_);
+    device_ = std::make_unique<PosixTerminalDevice>(slave_);
+    device_->start(DeviceOptions{});
+  }
+  void TearDown() override {
+    device_.reset();
+    close(watch_);
+    close(master_);
+  }
+  // What the device sent so far.
+  std::string output() {
+    std::string out;
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  int next_key(int mask = 128, int within_ms = 500) {
+    std::int64_t end = platform::monotonic_ms() + within_ms;
+    while (platform::monotonic_ms() < end) {
+      if (int code = device_->read_key(mask)) return code;
+      device_->wait_for_input(20);
+    }
+    return 0;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int watch_ = -1;
+  termios before_{};
+  std::unique_ptr<PosixTerminalDevice> device_;
+};
+
+TEST_F(TerminalDeviceTest, TakesTheTerminalsSizeAndRawModeAndGivesThemBack) {
+  EXPECT_EQ(device_->size().rows, 30);
+  EXPECT_EQ(device_->size().columns, 100);
+  termios during{};
+  tcgetattr(watch_, &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+  device_->stop();
+  termios after{};
+  tcgetattr(watch_, &after);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  std::string sent = output();
+  EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);    // colours given back
+  EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);  // cursor shown
+  EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);  // never the alternate screen
+}
+
+TEST_F(TerminalDeviceTest, AFlushIsDrawnWithExplicitColours) {
+  output();
+  device_->put_text(2, 3, 0x4F, "ab\xC9");
+  std::string sent = output();
+  EXPECT_NE(sent.find("\x1b[0;97;41mab\u2554"), std::string::npos) << sent;
+}
+
+TEST_F(TerminalDeviceTest, KeysAndTheLoneEscape) {
+  type("a\x1b[A\r");
+  EXPECT_EQ(next_key(), 'a');
+  EXPECT_EQ(next_key(), 5);
+  EXPECT_EQ(next_key(), 13);
+  type("\x1b");
+  std::int64_t start = platform::monotonic_ms();
+  EXPECT_EQ(next_key(), 27);
+  EXPECT_GE(platform::monotonic_ms() - start, KeyDecoder::kEscapeWaitMs - 5);
+  type("\x03");
+  EXPECT_EQ(next_key(), 3);  // Ctrl+C is a key, not a signal
+}
+
+TEST_F(TerminalDeviceTest, CloseSignalsBecomeTheBreakKey) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    raise(signal);
+    EXPECT_EQ(device_->read_key(128), key::kBreak) << signal;
+    EXPECT_EQ(device_->read_key(128), 0) << signal;
+  }
+}
+
+TEST_F(TerminalDeviceTest, MouseReportsOnlyWhileTheMaskAsksForThem) {
+  output();
+  device_->read_key(128);
+  EXPECT_EQ(output(), "");
+  device_->read_key(255);
+  EXPECT_NE(output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  type("\x1b[<0;11;6M\x1b[<0;11;6m");
+  EXPECT_EQ(next_key(255), key::kLeftDown);
+  EXPECT_EQ(device_->mouse_row(), 5);
+  EXPECT_EQ(device_->mouse_column(), 10);
+  EXPECT_EQ(next_key(255), key::kLeftUp);
+  type("\x1b[<0;11;6M");
+  EXPECT_EQ(next_key(255), key::kLeftDouble);
+  device_->read_key(128);
+  EXPECT_NE(output().find("\x1b[?1000l"), std::string::npos);
+  type("\x1b[<0;11;6Mz");  // keyboard only: the click gives nothing
+  EXPECT_EQ(next_key(128), 'z');
+}
+
+TEST_F(TerminalDeviceTest, WithoutMouseInputNoMouseCodes) {
+  device_->stop();
+  device_->start(DeviceOptions{.mouse = false});
+  output();
+  device_->read_key(255);
+  EXPECT_EQ(output().find("\x1b[?1000h"), std::string::npos);
+  type("\x1b[<0;11;6My");
+  EXPECT_EQ(next_key(255), 'y');
+}
+
+TEST_F(TerminalDeviceTest, AHungUpTerminalHasNoKeyboard) {
+  EXPECT_TRUE(device_->keyboard_present());
+  close(master_);
+  master_ = open("/dev/null", O_RDONLY);
+  device_->read_key(128);
+  EXPECT_FALSE(device_->keyboard_present());
+}
+
+}  // namespace
+}  // namespace jq

@@ -9,16 +9,15 @@
 namespace jq::platform {
 namespace {
 
-// A Windows tick advances in steps of up to 16 ms, so a sleep can measure
-// one step short of what was asked.
-constexpr std::int64_t kTickStep = 16;
-
 TEST(ClockTest, TheTickCountsTheMillisecondsSlept) {
-  for (int ms : {1, 30, 120}) {
+  // The keyboard layer looks at the console at most every 5 ms and ends its
+  // waits by this clock: a sleep must measure at least what was asked, even
+  // for a few milliseconds.
+  for (int ms : {1, 5, 10, 30, 120}) {
     std::int64_t before = monotonic_ms();
     sleep_ms(ms);
     std::int64_t elapsed = monotonic_ms() - before;
-    EXPECT_GE(elapsed, ms - kTickStep) << ms;
+    EXPECT_GE(elapsed, ms) << ms;
     // Seconds or microseconds taken for milliseconds would be far off.
     EXPECT_LT(elapsed, ms * 100 + 5000) << ms;
   }

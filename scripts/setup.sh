@@ -3,6 +3,8 @@
 
 # Building and the Linux tests.
 JQ_PACKAGES_BUILD=(g++ cmake ninja-build libgtest-dev libgmock-dev tmux)
+# The demo's table maker and viewer.
+JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.
 JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest)
 # Fuzzing only (scripts/fuzz).

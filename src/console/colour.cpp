@@ -6,11 +6,11 @@
 
 namespace jq {
 
-Item SETCOLOR(const Item& spec) {
+Item SETCOLOR(const Item& colours) {
   ColourTable& table = console_state().colours;
   std::string previous = colour_spec_text(table);
   store_setting_text(Set::color, previous);
-  if (spec.is_string()) apply_colour_spec(table, std::string_view(spec.as_string()));
+  if (colours.is_string()) apply_colour_spec(table, std::string_view(colours.as_string()));
   return Item(previous);
 }
 

@@ -6,9 +6,9 @@
 
 namespace jq {
 
-// SETCOLOR([spec]): the colour text in force before the call; a string
+// SETCOLOR([colours]): the colour text in force before the call; a string
 // argument is then applied ("" restores the defaults).
-Item SETCOLOR(const Item& spec = {});
+Item SETCOLOR(const Item& colours = {});
 // Always true: the console is taken to be a colour display.
 Item ISCOLOR();
 // Last row and column of the screen; -1 when there is no screen.

@@ -16,7 +16,7 @@ constexpr std::size_t kTextLimit = 56;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The parser's working state for one specification.
+// The parser's working state for one colour text.
 struct SpecParser {
   ColourTable& table;
   std::size_t slot = 0;
@@ -90,21 +90,21 @@ struct SpecParser {
     }
   }
 
-  void run(std::string_view spec) {
+  void run(std::string_view colours) {
     // The terminating zero is read too: it closes the last entry.
     std::size_t i = 0;
-    while (i <= spec.size()) {
-      char c = i < spec.size() ? spec[i] : '\0';
+    while (i <= colours.size()) {
+      char c = i < colours.size() ? colours[i] : '\0';
       if (is_digit(c)) {
         int value = 0;
         std::size_t digits = 0;
-        while (i < spec.size() && is_digit(spec[i])) {
-          if (digits++ < kMaxDigits) value = value * 10 + (spec[i] - '0');
+        while (i < colours.size() && is_digit(colours[i])) {
+          if (digits++ < kMaxDigits) value = value * 10 + (colours[i] - '0');
           ++i;
         }
         colour = value & 0x0F;
         ++counter;
-        c = i < spec.size() ? spec[i] : '\0';
+        c = i < colours.size() ? colours[i] : '\0';
       }
       ++counter;
       letter(c);
@@ -131,18 +131,18 @@ void append_part(std::string& out, ColourValue bits, bool underlined) {
 
 ColourTable::ColourTable() : slots_(kDefaultSlots.begin(), kDefaultSlots.end()) {}
 
-int apply_colour_spec(ColourTable& table, const char* spec) {
-  if (spec == nullptr) return 1;
-  return apply_colour_spec(table, std::string_view(spec));
+int apply_colour_spec(ColourTable& table, const char* colours) {
+  if (colours == nullptr) return 1;
+  return apply_colour_spec(table, std::string_view(colours));
 }
 
-int apply_colour_spec(ColourTable& table, std::string_view spec) {
+int apply_colour_spec(ColourTable& table, std::string_view colours) {
   // The text ends at its terminating zero, wherever that is.
-  spec = spec.substr(0, spec.find('\0'));
+  colours = colours.substr(0, colours.find('\0'));
   auto& slots = table.slots();
-  if (spec.empty()) std::copy(kDefaultSlots.begin(), kDefaultSlots.end(), slots.begin());
+  if (colours.empty()) std::copy(kDefaultSlots.begin(), kDefaultSlots.end(), slots.begin());
   SpecParser parser{table};
-  parser.run(spec);
+  parser.run(colours);
   if (parser.stored == 2 || parser.stored == 3) slots[kSlotUnselected] = slots[kSlotEnhanced];
   table.set_slot_in_use(kSlotStandard);
   return 0;

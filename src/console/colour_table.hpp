@@ -1,4 +1,4 @@
-// ColourTable and the colour-specification texts ("W+/R",
+// ColourTable and the colour texts ("W+/R",
 // "W/N,N/W,N/N,N/N,N/W") that fill it and that it renders back.
 #pragma once
 
@@ -31,7 +31,7 @@ class ColourTable {
  public:
   ColourTable();
 
-  // The list grows with longer specifications and never shrinks.
+  // The list grows with longer colour texts and never shrinks.
   const std::vector<ColourValue>& slots() const { return slots_; }
   std::vector<ColourValue>& slots() { return slots_; }
 
@@ -46,12 +46,12 @@ class ColourTable {
   int in_use_ = kSlotStandard;
 };
 
-// Parses a specification into the table. nullptr is refused with 1 and
+// Parses a colour text into the table. nullptr is refused with 1 and
 // changes nothing; otherwise 0. No text is ever rejected.
-int apply_colour_spec(ColourTable& table, const char* spec);
-int apply_colour_spec(ColourTable& table, std::string_view spec);
+int apply_colour_spec(ColourTable& table, const char* colours);
+int apply_colour_spec(ColourTable& table, std::string_view colours);
 
-// Renders the table as a specification, at most 63 characters.
+// Renders the table as a colour text, at most 63 characters.
 std::string colour_spec_text(const ColourTable& table);
 
 }  // namespace jq

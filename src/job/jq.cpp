@@ -1,8 +1,17 @@
-// The job module JQ.
+// The job module JQ: MAIN prepares the screen and runs INIT_DBF, the pass
+// that sets KOPIE to 2 wherever it holds 1 or less.
 #include "job/jq.hpp"
 
+#include "console/colour.hpp"
+#include "console/screen.hpp"
+#include "job/locks.hpp"
+#include "job/message_window.hpp"
+#include "runtime/arithmetic.hpp"
 #include "runtime/call_stack.hpp"
+#include "runtime/compare.hpp"
+#include "runtime/number_format.hpp"
 #include "runtime/settings.hpp"
+#include "table/dbcmd.hpp"
 
 namespace jq {
 
@@ -19,6 +28,54 @@ void MAIN() {
   frame.at(3);
   SET(args(112, true));
   frame.at(4);
+  SETCOLOR("");
+  frame.at(5);
+  SCROLL();
+  frame.at(6);
+  SETPOS(0, 0);
+  // The data-entry system's pending list would be cleared here; this
+  // program has no data entry, so there is nothing to clear.
+  frame.at(8);
+  INIT_DBF();
+  frame.at(9);
+}
+
+Item INIT_DBF() {
+  ProcFrame frame("INIT_DBF", kModule);
+  frame.at(1);
+  Item n = Item(0);
+  frame.at(2);
+  if (NET_USE(Item("jq"), Item("jq"), Item(false), Item(1)).as_logical()) {
+    frame.at(3);
+    if (FIELDPOS(Item("KOPIE")).as_int64() != 0) {
+      // The open left the table on its first record; deleted records are
+      // visited like any other.
+      while (frame.at(4), !EOF().as_logical()) {
+        frame.at(5);
+        if (!item_greater(field_get("KOPIE"), Item(1))) {
+          frame.at(6);
+          if (REC_LOCK(Item(1)).as_logical()) {
+            frame.at(7);
+            field_put("KOPIE", Item(2));
+            frame.at(8);
+            DBUNLOCK();
+          }
+          // Counted whether or not the lock was obtained.
+          frame.at(9);
+          n = item_add(n, Item(1));
+        }
+        frame.at(10);
+        DBSKIP(Item(1));
+      }
+    }
+  }
+  frame.at(11);
+  DBCLOSEAREA();
+  frame.at(12);
+  Item text = item_add(item_add(Item("Zmienielem"), STR(args(n, 6))), Item(" pozycji"));
+  _OKNO_(args(text, 5));
+  frame.at(13);
+  return Item();
 }
 
 }  // namespace jq

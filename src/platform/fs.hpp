@@ -23,4 +23,9 @@ int write_file(const std::string& name, std::string_view bytes, bool append);
 // (183 when it exists already, 3 when the parent is missing).
 int make_directory(const std::string& name);
 
+// Whether the drive (a letter; '\0' for the current drive) can be made the
+// current drive; the current drive is put back afterwards. A POSIX system
+// has one file tree and no drive letters: only the current drive is ready.
+bool drive_ready(char drive_letter);
+
 }  // namespace jq::platform

@@ -1,30 +1,23 @@
 #include "process/entry.hpp"
 
+#include "console/console.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "process/default_error.hpp"
 #include "process/diagnostics.hpp"
 #include "process/minimal_handler.hpp"
-#include "runtime/error_stream.hpp"
 #include "runtime/internal_error.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
 #include "runtime/switches.hpp"
+#include "table/dbcmd.hpp"
 
 namespace jq {
 
 namespace {
 
 bool g_shutdown_started = false;
-
-// STDERR switch: absent, standard error; no value or 0, standard output;
-// n > 0, the OS handle n.
-void choose_error_stream() {
-  std::int64_t handle = switch_number("STDERR");
-  if (handle < 0 && !switch_present("STDERR")) return;
-  int target = handle > 0 ? static_cast<int>(handle) : 1;
-  set_error_stream([target](std::string_view bytes) { platform::write_handle(target, bytes); });
-}
 
 void process_switches() {
   if (switch_present("INFO")) write_info_lines();
@@ -37,10 +30,11 @@ void process_switches() {
 
 void start_up(const EntryProcedure& entry) {
   create_settings();
-  set_console_line_break("\r\n");
-  choose_error_stream();
+  start_console();
   process_switches();
   install_error_handler(minimal_error_handler);
+  ERRORSYS();
+  start_table_drivers();
   entry(ordinary_arguments());
 }
 
@@ -48,7 +42,11 @@ int shut_down() {
   if (g_shutdown_started) return error_level();
   g_shutdown_started = true;
   clear_quit_request();
-  set_console_line_break("\n");
+  // The system has no exit procedures to run here.
+  close_all_areas();
+  stop_table_drivers();
+  install_error_handler(nullptr);
+  stop_console();
   release_settings();
   return error_level();
 }

@@ -66,21 +66,21 @@ std::string_view generic_error_text(int gencode) {
   return "";
 }
 
-ErrorObject new_runtime_error(const ErrorSpec& spec) {
+ErrorObject new_runtime_error(const ErrorSpec& fields) {
   ErrorObject error;
-  error.gencode = spec.gencode;
-  error.subcode = spec.subcode;
-  error.subsystem = spec.subsystem.empty() ? "BASE" : std::string(spec.subsystem);
-  error.operation = std::string(spec.operation);
+  error.gencode = fields.gencode;
+  error.subcode = fields.subcode;
+  error.subsystem = fields.subsystem.empty() ? "BASE" : std::string(fields.subsystem);
+  error.operation = std::string(fields.operation);
   error.description =
-      spec.description.empty() ? std::string(generic_error_text(spec.gencode)) : std::string(spec.description);
-  error.filename = std::string(spec.filename);
-  error.oscode = spec.oscode;
-  error.severity = spec.severity;
-  error.can_retry = (spec.flags & kCanRetry) != 0;
-  error.can_substitute = (spec.flags & kCanSubstitute) != 0;
-  error.can_default = (spec.flags & kCanDefault) != 0;
-  error.args = spec.args;
+      fields.description.empty() ? std::string(generic_error_text(fields.gencode)) : std::string(fields.description);
+  error.filename = std::string(fields.filename);
+  error.oscode = fields.oscode;
+  error.severity = fields.severity;
+  error.can_retry = (fields.flags & kCanRetry) != 0;
+  error.can_substitute = (fields.flags & kCanSubstitute) != 0;
+  error.can_default = (fields.flags & kCanDefault) != 0;
+  error.args = fields.args;
 
   auto frames = active_frames();
   error.stack_depth = frames.size();

@@ -84,6 +84,6 @@ std::string_view generic_error_text(int gencode);
 
 // Creates the object with its start values, sets the given fields and
 // takes PROCNAME, PROCLINE and MODULENAME from the running routine.
-ErrorObject new_runtime_error(const ErrorSpec& spec);
+ErrorObject new_runtime_error(const ErrorSpec& fields);
 
 }  // namespace jq

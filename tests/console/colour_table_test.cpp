@@ -1,4 +1,4 @@
-// Colour specifications: parsing into the colour table, rendering back,
+// Colour texts: parsing into the colour table, rendering back,
 // SETCOLOR's round trip and the colour setting.
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@ namespace {
 using test::ConsoleFixture;
 
 struct SpecCase {
-  const char* spec;
+  const char* colours;
   std::vector<ColourValue> slots;  // all five after the call
   const char* text;                // what the next SETCOLOR() returns
   std::uint8_t on_screen;          // attribute of slot 0 as drawn
 };
 
-// Every specification the system uses, from the default table.
+// Every colour text the system uses, from the default table.
 const SpecCase kSpecCases[] = {
     {"", {0x07, 0x70, 0x00, 0x00, 0x70}, "W/N,N/W,N/N,N/N,N/W", 0x07},
     {"0/7", {0x70, 0x70, 0x00, 0x00, 0x70}, "N/W,N/W,N/N,N/N,N/W", 0x70},
@@ -68,14 +68,14 @@ class ColourSpecTest : public ::testing::TestWithParam<SpecCase> {};
 TEST_P(ColourSpecTest, ParsesIntoTheSlotsAndRendersBack) {
   const SpecCase& c = GetParam();
   ColourTable table;
-  EXPECT_EQ(apply_colour_spec(table, c.spec), 0);
-  EXPECT_EQ(table.slots(), c.slots) << c.spec;
-  EXPECT_EQ(colour_spec_text(table), c.text) << c.spec;
-  EXPECT_EQ(table.current_attribute(), c.on_screen) << c.spec;
+  EXPECT_EQ(apply_colour_spec(table, c.colours), 0);
+  EXPECT_EQ(table.slots(), c.slots) << c.colours;
+  EXPECT_EQ(colour_spec_text(table), c.text) << c.colours;
+  EXPECT_EQ(table.current_attribute(), c.on_screen) << c.colours;
   EXPECT_EQ(table.slot_in_use(), kSlotStandard);
 }
 
-INSTANTIATE_TEST_SUITE_P(Specifications, ColourSpecTest, ::testing::ValuesIn(kSpecCases));
+INSTANTIATE_TEST_SUITE_P(ColourTexts, ColourSpecTest, ::testing::ValuesIn(kSpecCases));
 
 TEST(ColourTableTest, AMissingTextIsRefusedAndChangesNothing) {
   ColourTable table;
@@ -118,9 +118,9 @@ TEST(ColourTableTest, MoreThanFiveEntriesLengthenTheTableForGood) {
 
 TEST(ColourTableTest, TheTextStopsBeforeSixtyFourCharacters) {
   ColourTable table;
-  std::string spec;
-  for (int i = 0; i < 12; ++i) spec += (i ? "," : "") + std::string("GR+/GR*");
-  apply_colour_spec(table, spec);
+  std::string colours;
+  for (int i = 0; i < 12; ++i) colours += (i ? "," : "") + std::string("GR+/GR*");
+  apply_colour_spec(table, colours);
   ASSERT_EQ(table.slots().size(), 12u);
   std::string text = colour_spec_text(table);
   EXPECT_LE(text.size(), 63u);

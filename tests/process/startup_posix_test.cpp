@@ -77,7 +77,7 @@ TEST_F(StartupTest, QuitStopsMainAtItsNextStatement) {
 }
 
 TEST_F(StartupTest, TheMinimalHandlerDescribesTheErrorAndQuits) {
-  RunResult r = probe({"errorlevel", "0", "raise", "say", "unreached"});
+  RunResult r = probe({"minimal", "raise", "say", "unreached"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Error!\r\nOperation: OPEN\r\nDescription: Open error\r\nSource: probe\r\n"
                        "Procedure: PROBE_RAISE\r\nLine: 0\r\n"),
@@ -108,6 +108,26 @@ TEST_F(StartupTest, TraceLogIsEmptiedWhenPresentAndNeverCreated) {
   probe({});
   ASSERT_TRUE(dir_.exists("trace.log"));
   EXPECT_EQ(dir_.read("trace.log"), "");
+}
+
+}  // namespace
+}  // namespace jq
+
+#include "process/entry.hpp"
+#include "runtime/run_state.hpp"
+
+namespace jq {
+namespace {
+
+TEST(ShutdownDeathTest, ASecondShutdownReturnsTheLevelOfThatMomentAndDoesNothingElse) {
+  EXPECT_EXIT(
+      {
+        set_error_level(5);
+        shut_down();
+        set_error_level(6);
+        std::_Exit(shut_down());
+      },
+      ::testing::ExitedWithCode(6), "");
 }
 
 }  // namespace

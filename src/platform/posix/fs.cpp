@@ -47,4 +47,11 @@ int make_directory(const std::string& name) {
   return os_code_from_errno(errno);
 }
 
+bool drive_ready(char drive_letter) {
+  // No drive letters here: a path that names one cannot be made, so the
+  // folder helper reports the drive as not ready instead of creating a
+  // folder called "C:".
+  return drive_letter == '\0';
+}
+
 }  // namespace jq::platform

@@ -6,6 +6,7 @@
 
 #include "platform/process.hpp"
 #include "process/entry.hpp"
+#include "process/minimal_handler.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
@@ -26,6 +27,8 @@ void probe(const std::vector<std::string>& arguments) {
     } else if (command == "quit") {
       jq::__QUIT();
       say("still in the statement");
+    } else if (command == "minimal") {
+      jq::install_error_handler(jq::minimal_error_handler);
     } else if (command == "raise") {
       jq::ProcFrame inner("PROBE_RAISE", "probe");
       jq::ErrorObject error = jq::new_runtime_error(

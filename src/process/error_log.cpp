@@ -1,0 +1,58 @@
+// LOGERROR: which file the report goes to, and writing it.
+#include "process/error_log.hpp"
+
+#include "console/colour.hpp"
+#include "console/screen.hpp"
+#include "runtime/file_name.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/text.hpp"
+
+namespace jq {
+
+namespace {
+
+constexpr const char* kFallbackName = "error.log";
+
+// The report is written for exclusive use, so two programs failing at the
+// same moment in one folder cannot interleave their reports: the second
+// create is refused and that report is lost instead.
+bool open_log(LogFile& log, const std::string& name, bool append) {
+  const std::string os_name = convert_file_name(name);
+  if (!log.file.create(os_name, platform::Share::exclusive, !append).ok()) return false;
+  log.end = 0;
+  if (append && !log.file.size(log.end).ok()) log.end = 0;
+  return true;
+}
+
+}  // namespace
+
+void FWRITELINE(LogFile& log, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  std::size_t done = 0;
+  log.file.write_at(log.end, line.data(), line.size(), done);
+  log.end += done;
+}
+
+Item LOGERROR(const ErrorObject& error) {
+  const ErrorLogTarget target = error_log_target();
+  // The screen is copied first, so the dump shows it as the handler left it.
+  std::optional<ScreenCopy> screen;
+  if (MAXCOL().as_int64() > 0) {
+    ScreenCopy copy;
+    copy.width = static_cast<int>(MAXCOL().as_int64());
+    copy.last_row = static_cast<int>(MAXROW().as_int64());
+    copy.cells = SAVESCREEN(0, 0, copy.last_row, copy.width).as_string();
+    screen = std::move(copy);
+  }
+  LogFile log;
+  if (!open_log(log, target.name, target.append) && to_lower_ascii(target.name) != kFallbackName) {
+    open_log(log, kFallbackName, false);
+  }
+  if (!log.file.is_open()) return Item(false);
+  for (const std::string& line : error_log_lines(error, screen)) FWRITELINE(log, line);
+  log.file.close();
+  return Item(false);
+}
+
+}  // namespace jq

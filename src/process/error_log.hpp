@@ -1,0 +1,53 @@
+// The error log: a plain-text report of a failure the user quit on,
+// written by the default handler just before the process ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "runtime/error_object.hpp"
+#include "runtime/item.hpp"
+
+namespace jq {
+
+// LOGERROR(error): writes the report; always false. A file that cannot be
+// created is skipped without a word.
+Item LOGERROR(const ErrorObject& error);
+
+// The open report file and where the next line goes.
+struct LogFile {
+  platform::File file;
+  std::uint64_t end = 0;
+};
+
+// FWRITELINE(handle, text): the text and CR LF at the end of the file; the
+// result of the write is ignored (a full disk cuts the report short).
+void FWRITELINE(LogFile& log, std::string_view text);
+
+// STRVALUE(value, on_off): text, trimmed number, date text, On/Off or
+// True/False; "" for anything else.
+Item STRVALUE(const Item& value, bool on_off = false);
+
+// What the report needs to know of the screen: its width value W
+// (MAXCOL()), last row R and the full-screen SAVESCREEN copy.
+struct ScreenCopy {
+  int width = 0;
+  int last_row = 0;
+  std::string cells;  // two bytes per cell, character first
+};
+
+// The report's lines, without line ends.
+std::vector<std::string> error_log_lines(const ErrorObject& error, const std::optional<ScreenCopy>& screen);
+
+// A text centred in a field of `width` characters with `fill`; cut to the
+// width when it is as wide or wider.
+std::string centred(const std::string& text, int width, char fill);
+
+// The line number under the picture "999,999".
+std::string line_picture(int line);
+
+}  // namespace jq

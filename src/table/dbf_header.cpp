@@ -1,0 +1,237 @@
+// Table header and field descriptors: decoding, encoding, the blank record
+// and the record arithmetic.
+#include "table/dbf_header.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "table/dbf_layout.hpp"
+
+namespace jq {
+
+namespace {
+
+std::uint16_t get_u16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+void put_u16(std::array<std::uint8_t, 32>& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put_u32(std::array<std::uint8_t, 32>& b, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+struct KindByLetter {
+  char letter;
+  FieldKind kind;
+};
+constexpr std::array kKindsByLetter = {
+    KindByLetter{'C', FieldKind::character}, KindByLetter{'N', FieldKind::numeric},
+    KindByLetter{'F', FieldKind::numeric},   KindByLetter{'L', FieldKind::logical},
+    KindByLetter{'D', FieldKind::date},      KindByLetter{'M', FieldKind::memo},
+    KindByLetter{'I', FieldKind::integer},   KindByLetter{'2', FieldKind::integer},
+    KindByLetter{'4', FieldKind::integer},   KindByLetter{'B', FieldKind::double_},
+    KindByLetter{'8', FieldKind::double_},
+};
+static_assert(kKindsByLetter.size() == 11);
+
+std::optional<FieldKind> kind_of_letter(char letter) {
+  for (const auto& entry : kKindsByLetter) {
+    if (entry.letter == letter) return entry.kind;
+  }
+  return std::nullopt;
+}
+
+bool is_integer_length(std::uint8_t n) { return n == 1 || n == 2 || n == 3 || n == 4 || n == 8; }
+
+// Length and decimals used, by kind, from descriptor bytes 16 and 17.
+void apply_length_rule(FieldDescriptor& field, std::uint8_t length_byte, std::uint8_t decimals_byte) {
+  switch (field.kind) {
+    case FieldKind::character:
+      field.length = length_byte + 256u * decimals_byte;
+      field.decimals = 0;
+      break;
+    case FieldKind::numeric:
+      field.length = length_byte;
+      field.decimals = decimals_byte;
+      break;
+    case FieldKind::logical:
+      field.length = 1;
+      field.decimals = 0;
+      break;
+    case FieldKind::date:
+      field.length = length_byte == 3 ? 3 : 8;
+      field.decimals = 0;
+      break;
+    case FieldKind::memo:
+      // 10 (block number in digits) or 4 (binary); any other length is
+      // read and written in the field's own bytes as digits.
+      field.length = length_byte;
+      field.decimals = 0;
+      break;
+    case FieldKind::integer:
+      if (field.letter == '2') {
+        field.length = 2;
+      } else if (field.letter == '4') {
+        field.length = 4;
+      } else {
+        field.length = is_integer_length(length_byte) ? length_byte : 4;
+      }
+      field.decimals = 0;
+      break;
+    case FieldKind::double_:
+      field.length = 8;
+      field.decimals = decimals_byte;
+      break;
+  }
+}
+
+// The name: up to the first zero byte within the first ten, upper-cased.
+std::string decode_name(std::span<const std::uint8_t> slot) {
+  std::string name;
+  for (std::size_t i = 0; i < dbf::kFieldNameMax && slot[i] != 0; ++i) {
+    char c = static_cast<char>(slot[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    name.push_back(c);
+  }
+  return name;
+}
+
+bool is_blank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+}  // namespace
+
+bool TableHeader::production_index() const { return (flags & dbf::kFlagProductionIndex) != 0; }
+
+bool TableHeader::memo_by_header() const {
+  return version == dbf::kVersionMemo || version == dbf::kVersionF5 ||
+         (version == dbf::kVersion30 && (flags & dbf::kFlagMemo) != 0);
+}
+
+std::optional<TableHeader> decode_table_header(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < dbf::kHeaderSize) return std::nullopt;
+  const std::uint8_t version = bytes[dbf::kHeaderVersion];
+  if (std::find(dbf::kVersions.begin(), dbf::kVersions.end(), version) == dbf::kVersions.end()) return std::nullopt;
+  TableHeader h;
+  h.version = version;
+  h.year = bytes[dbf::kHeaderYear];
+  h.month = bytes[dbf::kHeaderMonth];
+  h.day = bytes[dbf::kHeaderDay];
+  h.stored_count = get_u32(bytes, dbf::kHeaderRecordCount);
+  h.header_length = get_u16(bytes, dbf::kHeaderLength);
+  h.flags = bytes[dbf::kHeaderFlags];
+  h.code_page = bytes[dbf::kHeaderCodePage];
+  return h;
+}
+
+std::size_t descriptor_slot_count(std::uint16_t header_length) {
+  if (header_length < dbf::kDescriptorsStart) return 0;
+  return (header_length - dbf::kDescriptorsStart) / dbf::kDescriptorSize;
+}
+
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> slots, std::uint8_t version) {
+  FieldList list;
+  std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
+  const std::size_t count = slots.size() / dbf::kDescriptorSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto slot = slots.subspan(i * dbf::kDescriptorSize, dbf::kDescriptorSize);
+    if (slot[0] == dbf::kTerminator) break;
+    const char letter = static_cast<char>(slot[dbf::kDescriptorType]);
+    if (letter == 0 && version == dbf::kVersion30) break;
+    const std::optional<FieldKind> kind = kind_of_letter(letter);
+    if (!kind) return std::nullopt;
+    FieldDescriptor field;
+    field.name = decode_name(slot);
+    if (is_blank(field.name)) return std::nullopt;
+    field.kind = *kind;
+    field.letter = letter;
+    apply_length_rule(field, slot[dbf::kDescriptorLength], slot[dbf::kDescriptorDecimals]);
+    field.offset = offset;
+    offset += field.length;
+    // Other programs keep the record length in two bytes; a longer record
+    // cannot be shared with them, and its offsets would not agree.
+    if (offset > dbf::kMaxRecordLength) return std::nullopt;
+    list.fields.push_back(std::move(field));
+  }
+  if (list.fields.empty()) return std::nullopt;
+  list.record_length = offset;
+  return list;
+}
+
+std::uint8_t version_to_write(std::uint8_t version_read, bool has_memo) {
+  if (has_memo && version_read != dbf::kVersion30) return dbf::kVersionMemo;
+  return version_read;
+}
+
+std::uint8_t flags_to_write(std::uint8_t flags_read, std::uint8_t version_read, bool has_memo) {
+  std::uint8_t flags = flags_read & dbf::kFlagProductionIndex;
+  if (has_memo && version_read == dbf::kVersion30) flags |= dbf::kFlagMemo;
+  return flags;
+}
+
+std::array<std::uint8_t, 32> encode_table_header(const HeaderImage& image) {
+  std::array<std::uint8_t, 32> b{};
+  b[dbf::kHeaderVersion] = image.version;
+  b[dbf::kHeaderYear] = image.year;
+  b[dbf::kHeaderMonth] = image.month;
+  b[dbf::kHeaderDay] = image.day;
+  put_u32(b, dbf::kHeaderRecordCount, image.record_count);
+  put_u16(b, dbf::kHeaderLength, image.header_length);
+  put_u16(b, dbf::kHeaderRecordLength, image.record_length);
+  b[dbf::kHeaderFlags] = image.flags;
+  b[dbf::kHeaderCodePage] = image.code_page;
+  return b;
+}
+
+std::string blank_record(const std::vector<FieldDescriptor>& fields, std::uint32_t record_length) {
+  std::string record(record_length, ' ');
+  for (const FieldDescriptor& f : fields) {
+    const bool binary = f.kind == FieldKind::integer || f.kind == FieldKind::double_ ||
+                        (f.kind == FieldKind::date && f.length == 3) || (f.kind == FieldKind::memo && f.length == 4);
+    if (binary) std::fill_n(record.begin() + f.offset, f.length, '\0');
+  }
+  record[0] = dbf::kActive;
+  return record;
+}
+
+std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t header_length,
+                                     std::uint32_t record_length) {
+  if (record_length == 0 || file_size <= header_length) return 0;
+  const std::uint64_t count = (file_size - header_length) / record_length;
+  return count > kMaxRecordCount ? kMaxRecordCount : static_cast<std::uint32_t>(count);
+}
+
+std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length) {
+  return header_length + (static_cast<std::uint64_t>(record) - 1) * record_length;
+}
+
+HeaderVerdict read_table_header(platform::File& file, TableHeader& header) {
+  std::array<std::uint8_t, dbf::kHeaderSize> bytes{};
+  std::size_t done = 0;
+  file.read_at(0, bytes.data(), bytes.size(), done);
+  const std::optional<TableHeader> decoded = decode_table_header(std::span(bytes.data(), done));
+  if (!decoded) return HeaderVerdict::corrupt;
+  header = *decoded;
+  return HeaderVerdict::ok;
+}
+
+HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list) {
+  std::vector<std::uint8_t> slots(descriptor_slot_count(header.header_length) * dbf::kDescriptorSize);
+  std::size_t done = 0;
+  if (!file.read_at(dbf::kDescriptorsStart, slots.data(), slots.size(), done).ok() || done != slots.size()) {
+    return HeaderVerdict::short_read;
+  }
+  std::optional<FieldList> decoded = decode_field_descriptors(slots, header.version);
+  if (!decoded) return HeaderVerdict::corrupt;
+  list = std::move(*decoded);
+  return HeaderVerdict::ok;
+}
+
+}  // namespace jq

@@ -1,0 +1,91 @@
+// Decoding and encoding of the table header and the field descriptors, the
+// blank record and the record arithmetic. The decoders are pure functions
+// over bytes (the fuzz target calls them directly); read_table_header and
+// read_field_descriptors put them over an open file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "table/field_descriptor.hpp"
+
+namespace jq {
+
+struct TableHeader {
+  std::uint8_t version = 0;
+  std::uint8_t year = 0;  // kept as read, rewritten from the clock
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::uint32_t stored_count = 0;  // never trusted: the count comes from the file size
+  std::uint16_t header_length = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t code_page = 0;
+
+  bool production_index() const;
+  // The header alone says that a memo file belongs to the table.
+  bool memo_by_header() const;
+};
+
+// Nothing when the bytes are fewer than 32 or the version byte is not one
+// of the four accepted.
+std::optional<TableHeader> decode_table_header(std::span<const std::uint8_t> bytes);
+
+struct FieldList {
+  std::vector<FieldDescriptor> fields;
+  std::uint32_t record_length = 0;  // 1 + the sum of the field lengths
+};
+
+// Decodes the descriptor slots (the bytes from offset 32 up to the header
+// length, whole slots only). Nothing when the list is corrupt: a type
+// letter outside the kinds, a blank name, no field at all, or a record
+// longer than two header bytes can state.
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> slots, std::uint8_t version);
+
+// Number of whole descriptor slots a header length leaves room for.
+std::size_t descriptor_slot_count(std::uint16_t header_length);
+
+// The 32 header bytes as they are written: zeros, then version, today's
+// date, count, header length, record length, flags and code page.
+struct HeaderImage {
+  std::uint8_t version = 0;
+  std::uint8_t year = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::uint32_t record_count = 0;
+  std::uint16_t header_length = 0;
+  std::uint32_t record_length = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t code_page = 0;
+};
+std::array<std::uint8_t, 32> encode_table_header(const HeaderImage& image);
+
+// The version byte and flags byte a table is written with.
+std::uint8_t version_to_write(std::uint8_t version_read, bool has_memo);
+std::uint8_t flags_to_write(std::uint8_t flags_read, std::uint8_t version_read, bool has_memo);
+
+std::string blank_record(const std::vector<FieldDescriptor>& fields, std::uint32_t record_length);
+
+// Whole records between the header and the end of the file; a partial
+// record at the end (the end-of-file byte) does not count. A header longer
+// than the file gives 0, and the count is capped so that the position past
+// the last record still has a 32-bit number.
+std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t header_length,
+                                     std::uint32_t record_length);
+inline constexpr std::uint32_t kMaxRecordCount = 0xFFFFFFFEu;
+
+std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length);
+
+// Reading through an open file. A short read or any verdict above is
+// reported as corrupt; `short_read` tells the caller which (a short read
+// may be retried).
+enum class HeaderVerdict : std::uint8_t { ok, corrupt, short_read };
+HeaderVerdict read_table_header(platform::File& file, TableHeader& header);
+HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list);
+
+}  // namespace jq

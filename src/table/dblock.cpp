@@ -1,0 +1,62 @@
+// Record and file locks of the current area.
+#include "table/dbcmd.hpp"
+
+#include "runtime/call_stack.hpp"
+#include "runtime/error_object.hpp"
+#include "runtime/raise.hpp"
+#include "table/table_errors.hpp"
+#include "table/work_areas.hpp"
+
+namespace jq {
+
+namespace {
+
+constexpr const char* kModule = "dblock";
+
+WorkArea* area_for(std::string_view operation) {
+  WorkArea* area = current_area();
+  if (!area) {
+    ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
+                                       .subcode = subcode::kNoWorkarea,
+                                       .subsystem = kDbcmd,
+                                       .operation = operation,
+                                       .flags = kCanDefault});
+    raise_error(e);
+  }
+  return area;
+}
+
+Item lock_current_record(const char* operation) {
+  ProcFrame frame(operation, kModule);
+  WorkArea* area = area_for(operation);
+  if (!area) return Item(false);
+  if (!area->shared()) return Item(true);
+  // Any other record locks go first (the current record written back
+  // before), also when the current record is the one locked.
+  return Item(area->lock_record(0, true));
+}
+
+}  // namespace
+
+Item RLOCK() { return lock_current_record("RLOCK"); }
+
+Item LOCK() { return lock_current_record("LOCK"); }
+
+Item FLOCK() {
+  ProcFrame frame("FLOCK", kModule);
+  WorkArea* area = area_for("FLOCK");
+  if (!area) return Item(false);
+  if (!area->shared()) return Item(true);
+  return Item(area->lock_file());
+}
+
+Item DBUNLOCK() {
+  ProcFrame frame("DBUNLOCK", kModule);
+  WorkArea* area = area_for("DBUNLOCK");
+  if (!area || !area->shared()) return {};
+  if (area->has_record_locks()) area->unlock_all_records();
+  if (area->file_locked()) area->unlock_file();
+  return {};
+}
+
+}  // namespace jq

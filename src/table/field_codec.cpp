@@ -1,0 +1,248 @@
+// Field encodings by kind.
+#include "table/field_codec.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "runtime/date.hpp"
+#include "runtime/number_format.hpp"
+
+namespace jq {
+
+namespace {
+
+std::int64_t get_signed_le(std::string_view bytes) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  }
+  const unsigned bits = static_cast<unsigned>(8 * bytes.size());
+  if (bits < 64 && (v >> (bits - 1)) != 0) v |= ~std::uint64_t{0} << bits;  // sign extension
+  return static_cast<std::int64_t>(v);
+}
+
+std::uint64_t get_unsigned_le(std::string_view bytes) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  }
+  return v;
+}
+
+void put_le(char* out, std::uint64_t v, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// Display width of an integer field's value, by its length in bytes.
+int integer_width(std::uint32_t length) {
+  switch (length) {
+    case 1: return 4;
+    case 2: return 6;
+    case 3:
+    case 4: return 10;
+    default: return 20;
+  }
+}
+
+bool fits_integer_field(std::int64_t v, std::uint32_t length) {
+  if (length >= 8) return true;
+  const std::int64_t limit = std::int64_t{1} << (8 * length - 1);
+  return v >= -limit && v < limit;
+}
+
+Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
+  const NumericText n = parse_numeric_text(bytes);
+  const int length = static_cast<int>(field.length);
+  if (field.decimals > 0) return Item::floating(n.value, length - field.decimals - 1, field.decimals);
+  if (length >= 10) return Item::floating(n.value, length, 0);
+  return Item::integer(n.whole, length);
+}
+
+PutOutcome encode_numeric(const FieldDescriptor& field, const Item& value, char* out) {
+  if (!value.is_number()) return PutOutcome::type_mismatch;
+  if (field.length == 0) return PutOutcome::too_wide;
+  const FormattedNumber text = format_number(value, static_cast<int>(field.length), field.decimals);
+  std::memcpy(out, text.text.data(), std::min<std::size_t>(text.text.size(), field.length));
+  return text.ok ? PutOutcome::ok : PutOutcome::too_wide;
+}
+
+PutOutcome encode_integer(const FieldDescriptor& field, const Item& value, char* out) {
+  if (!value.is_number()) return PutOutcome::type_mismatch;
+  std::int64_t whole = 0;
+  if (value.is_floating()) {
+    const double v = std::trunc(value.as_double());
+    // 2^63 is the first double beyond the 64-bit range.
+    if (!std::isfinite(v) || v < -9223372036854775808.0 || v >= 9223372036854775808.0) return PutOutcome::too_wide;
+    whole = static_cast<std::int64_t>(v);
+  } else {
+    whole = value.as_int64();
+  }
+  if (!fits_integer_field(whole, field.length)) return PutOutcome::too_wide;
+  put_le(out, static_cast<std::uint64_t>(whole), field.length);
+  return PutOutcome::ok;
+}
+
+PutOutcome encode_date(const FieldDescriptor& field, const Item& value, char* out) {
+  if (!value.is_date()) return PutOutcome::type_mismatch;
+  const std::int32_t julian = value.as_date();
+  if (field.length == 3) {
+    if (julian < 0 || julian > 0xFFFFFF) return PutOutcome::too_wide;
+    put_le(out, static_cast<std::uint64_t>(julian), 3);
+    return PutOutcome::ok;
+  }
+  const std::string digits = date_to_digits(julian);
+  if (digits.size() != 8) return PutOutcome::too_wide;
+  std::memcpy(out, digits.data(), 8);
+  return PutOutcome::ok;
+}
+
+}  // namespace
+
+NumericText parse_numeric_text(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The significant digits and the point, kept for a correctly rounded
+  // conversion when there is a fraction. Leading zeros are not kept, so
+  // an integer part that fits in 64 bits always fits here; fraction digits
+  // beyond the buffer are far below a double's precision.
+  char digits[64];
+  std::size_t used = 0;
+  if (negative) digits[used++] = '-';
+  bool point = false;
+  bool fraction = false;
+  std::uint64_t whole = 0;
+  bool whole_fits = true;
+  double big = 0.0;  // the integer part when it does not fit
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+      if (!point) {
+        if (whole > (std::numeric_limits<std::uint64_t>::max() - d) / 10) whole_fits = false;
+        whole = whole * 10 + d;
+        big = big * 10 + static_cast<double>(d);
+        if (whole == 0) continue;  // a leading zero
+      } else {
+        fraction = fraction || d != 0;
+      }
+    } else {
+      break;
+    }
+    if (used < sizeof digits - 1) digits[used++] = c;
+  }
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  if (whole > limit) whole_fits = false;
+
+  NumericText result;
+  result.whole_fits = whole_fits;
+  if (!whole_fits) {
+    result.value = negative ? -big : big;
+  } else {
+    result.whole = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+    if (!fraction) {
+      result.value = static_cast<double>(result.whole);
+    } else {
+      std::from_chars(digits, digits + used, result.value);
+    }
+  }
+  if (result.value == 0.0) result.value = 0.0;  // no negative zero
+  return result;
+}
+
+Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
+  switch (field.kind) {
+    case FieldKind::character:
+      return Item(std::string(bytes));
+    case FieldKind::numeric:
+      return decode_numeric(field, bytes);
+    case FieldKind::logical: {
+      const char c = bytes.empty() ? ' ' : bytes[0];
+      return Item(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case FieldKind::date:
+      if (field.length == 3) return Item::date(static_cast<std::int32_t>(get_unsigned_le(bytes)));
+      return Item::date(date_from_digits(bytes));
+    case FieldKind::integer:
+      return Item::integer(get_signed_le(bytes), integer_width(field.length));
+    case FieldKind::double_: {
+      const double v = std::bit_cast<double>(get_unsigned_le(bytes));
+      const int width = 20 - (field.decimals > 0 ? field.decimals + 1 : 0);
+      return Item::floating(v, width, field.decimals);
+    }
+    case FieldKind::memo:
+      break;
+  }
+  return Item();
+}
+
+PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {
+  switch (field.kind) {
+    case FieldKind::character: {
+      if (!value.is_string()) return PutOutcome::type_mismatch;
+      const std::string& text = value.as_string();
+      const std::size_t n = std::min<std::size_t>(text.size(), field.length);
+      std::memcpy(out, text.data(), n);
+      std::memset(out + n, ' ', field.length - n);
+      return PutOutcome::ok;
+    }
+    case FieldKind::numeric:
+      return encode_numeric(field, value, out);
+    case FieldKind::logical:
+      if (!value.is_logical()) return PutOutcome::type_mismatch;
+      out[0] = value.as_logical() ? 'T' : 'F';
+      return PutOutcome::ok;
+    case FieldKind::date:
+      return encode_date(field, value, out);
+    case FieldKind::integer:
+      return encode_integer(field, value, out);
+    case FieldKind::double_:
+      if (!value.is_number()) return PutOutcome::type_mismatch;
+      put_le(out, std::bit_cast<std::uint64_t>(value.as_double()), 8);
+      return PutOutcome::ok;
+    case FieldKind::memo:
+      break;
+  }
+  return PutOutcome::type_mismatch;
+}
+
+std::uint32_t decode_memo_block(const FieldDescriptor& field, std::string_view bytes) {
+  if (field.length == 4) return static_cast<std::uint32_t>(get_unsigned_le(bytes));
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  std::uint64_t block = 0;
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+    block = block * 10 + static_cast<std::uint64_t>(bytes[i] - '0');
+    if (block > 0xFFFFFFFFu) return 0;  // no block of a 32-bit file layout
+  }
+  return static_cast<std::uint32_t>(block);
+}
+
+bool encode_memo_block(const FieldDescriptor& field, std::uint32_t block, char* out) {
+  if (field.length == 4) {
+    put_le(out, block, 4);
+    return true;
+  }
+  if (block == 0) {
+    std::memset(out, ' ', field.length);
+    return true;
+  }
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, block);
+  const std::size_t n = static_cast<std::size_t>(end - digits);
+  if (ec != std::errc() || n > field.length) return false;
+  std::memset(out, ' ', field.length - n);
+  std::memcpy(out + field.length - n, digits, n);
+  return true;
+}
+
+}  // namespace jq

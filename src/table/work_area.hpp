@@ -1,0 +1,182 @@
+// WorkArea: one open table. Owns its files, its one-record buffer and its
+// lock state from open to close; the registry (work_areas.hpp) owns the
+// work areas. The upper-case operations of dbcmd.hpp call these internal
+// operations on the current area; every operation that fails has raised
+// its own error through the current error handler and reports false.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "runtime/item.hpp"
+#include "table/alias_table.hpp"
+#include "table/dbf_header.hpp"
+#include "table/field_descriptor.hpp"
+#include "table/lock_layout.hpp"
+#include "table/memo_file.hpp"
+#include "table/record_lock_list.hpp"
+
+namespace jq {
+
+// What DBUSEAREA hands to the driver.
+struct OpenRequest {
+  int area = 0;
+  std::string file_name;
+  std::string alias;
+  bool shared = false;
+  bool read_only = false;
+  std::optional<std::string> code_page;
+};
+
+// The regions raw_lock takes and releases.
+enum class LockAction : std::uint8_t {
+  file_lock = 1,
+  file_unlock = 2,
+  record_lock = 3,
+  record_unlock = 4,
+  header_lock = 5,
+  header_unlock = 6,
+  append_lock = 7,
+  append_unlock = 8,
+};
+
+class WorkArea {
+ public:
+  WorkArea(int area_number, std::string driver);
+  // Closes the files without writing anything: close_table writes.
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  // Open and close (work_area_open.cpp).
+  bool open_table(const OpenRequest& request);
+  bool close_table();
+  bool is_open() const { return data_.is_open(); }
+  // Writes what is pending, the header if marked, and commits the files
+  // that were written to since the last commit.
+  bool flush();
+
+  // Navigation and the record buffer (work_area_records.cpp).
+  bool go_to(std::uint32_t record);
+  bool go_top();
+  bool skip(std::int64_t count);
+  bool skip_raw(std::int64_t count);
+  bool read_record();
+  bool go_cold();
+  bool go_hot();
+  bool append(bool unlock_others);
+  // The count derived from the file size, stored as the area's count.
+  std::uint32_t refresh_record_count();
+  bool write_table_header();
+
+  // Field values (work_area_fields.cpp). Index is 0-based.
+  std::optional<std::size_t> field_index(std::string_view exact_name) const;
+  bool get_value(std::size_t index, Item& value);
+  bool put_value(std::size_t index, const Item& value);
+
+  // Locks (work_area_locks.cpp).
+  bool raw_lock(LockAction action, std::uint32_t record = 0);
+  bool lock_record(std::uint32_t record, bool release_others);
+  bool lock_file();
+  bool unlock_all_records();
+  bool unlock_file();
+  bool is_record_locked(std::uint32_t record) const;
+
+  // State, for the upper-case operations and the tests.
+  int area_number() const { return area_number_; }
+  const std::string& driver() const { return driver_; }
+  const std::string& alias() const { return alias_.alias(); }
+  const std::string& data_file_name() const { return data_name_; }
+  const std::string& memo_file_name() const { return memo_name_; }
+  bool shared() const { return shared_; }
+  bool read_only() const { return read_only_; }
+  std::uint8_t lock_scheme() const { return lock_scheme_; }
+  const TableHeader& header() const { return header_; }
+  bool has_memo() const { return has_memo_; }
+  const std::vector<FieldDescriptor>& fields() const { return fields_; }
+  std::uint32_t record_length() const { return record_length_; }
+  std::uint32_t record_count() const { return record_count_; }
+  std::uint32_t record_number() const { return record_number_; }
+  bool at_end() const { return at_end_; }
+  bool at_beginning() const { return at_beginning_; }
+  bool positioned() const { return positioned_; }
+  bool buffer_valid() const { return buffer_valid_; }
+  bool record_changed() const { return record_changed_; }
+  bool deleted();  // reads the record if needed
+  bool header_to_write() const { return header_to_write_; }
+  bool file_locked() const { return file_locked_; }
+  bool header_locked() const { return header_locked_; }
+  bool has_record_locks() const { return !record_locks_.empty(); }
+  std::vector<std::uint32_t> record_locks() const { return record_locks_.to_vector(); }
+  std::string_view record_buffer() const { return record_; }
+
+ private:
+  // Open steps.
+  bool open_data_file(const std::string& name);
+  bool read_structure();
+  bool open_memo_file();
+  void close_files();
+
+  // Raising helpers: each builds one error object of this area's driver.
+  void raise_read_error(const platform::FileStatus& status, const std::string& file);
+  void raise_write_error(const platform::FileStatus& status, const std::string& file);
+
+  void go_past_end();
+  bool write_record();
+  void refresh_after_lock();
+  bool write_header_shared();
+  bool write_header_exclusive();
+  std::array<std::uint8_t, 32> header_image(std::uint32_t count) const;
+  bool put_memo(const FieldDescriptor& field, const Item& value);
+  std::optional<LockLayout> layout() const { return lock_layout(lock_scheme_, header_.production_index()); }
+
+  // Identity and files.
+  int area_number_;
+  std::string driver_;
+  AliasRegistration alias_;
+  platform::File data_;
+  MemoFile memo_;
+  std::string data_name_;
+  std::string memo_name_;
+  bool shared_ = false;
+  bool read_only_ = false;
+  std::uint8_t lock_scheme_ = kDefaultLockScheme;
+  std::string code_page_;
+
+  // Structure.
+  TableHeader header_;
+  bool has_memo_ = false;
+  std::vector<FieldDescriptor> fields_;
+  std::uint32_t record_length_ = 0;
+  std::string blank_;
+
+  // Position and buffer.
+  std::string record_;
+  std::uint32_t record_count_ = 0;
+  std::uint32_t record_number_ = 0;
+  bool at_end_ = true;
+  bool at_beginning_ = true;
+  bool positioned_ = false;
+  bool buffer_valid_ = false;
+  bool record_changed_ = false;
+  bool appended_ = false;
+  bool deleted_ = false;
+  bool encrypted_ = false;
+
+  // Pending writes.
+  bool header_to_write_ = false;
+  bool data_written_ = false;
+  bool memo_written_ = false;
+
+  // Locks.
+  bool file_locked_ = false;
+  bool header_locked_ = false;
+  RecordLockList record_locks_;
+};
+
+}  // namespace jq

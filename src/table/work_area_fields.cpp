@@ -1,0 +1,84 @@
+// Field values: finding a field, reading its value from the record buffer,
+// assigning a value to it.
+#include "runtime/error_object.hpp"
+#include "runtime/raise.hpp"
+#include "table/dbf_layout.hpp"
+#include "table/field_codec.hpp"
+#include "table/table_errors.hpp"
+#include "table/work_area.hpp"
+
+namespace jq {
+
+std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].name == exact_name) return i;
+  }
+  return std::nullopt;
+}
+
+bool WorkArea::get_value(std::size_t index, Item& value) {
+  if (!read_record()) return false;
+  const FieldDescriptor& field = fields_[index];
+  const std::string_view bytes(record_.data() + field.offset, field.length);
+  if (field.kind != FieldKind::memo) {
+    value = decode_field(field, bytes);
+    return true;
+  }
+  std::string text;
+  const platform::FileStatus status = memo_.read(decode_memo_block(field, bytes), text);
+  if (!status.ok()) {
+    raise_read_error(status, memo_name_);
+    return false;
+  }
+  value = Item(std::move(text));
+  return true;
+}
+
+bool WorkArea::put_value(std::size_t index, const Item& value) {
+  if (!read_record()) return false;
+  if (!positioned_) return true;  // past the last record: accepted, nothing changes
+  if (!record_changed_ && !go_hot()) return false;
+  const FieldDescriptor& field = fields_[index];
+  if (field.kind == FieldKind::memo) return put_memo(field, value);
+
+  const PutOutcome outcome = encode_field(field, value, record_.data() + field.offset);
+  if (outcome == PutOutcome::ok) {
+    record_[0] = deleted_ ? dbf::kDeleted : dbf::kActive;
+    return true;
+  }
+  const bool type = outcome == PutOutcome::type_mismatch;
+  ErrorObject e = new_runtime_error({.gencode = type ? kGenDataType : kGenDataWidth,
+                                     .subcode = type ? subcode::kDataType : subcode::kDataWidth,
+                                     .subsystem = driver_,
+                                     .operation = field.name,
+                                     .flags = kCanDefault});
+  raise_error(e);
+  return true;  // the assignment is over; the program goes on
+}
+
+bool WorkArea::put_memo(const FieldDescriptor& field, const Item& value) {
+  char* bytes = record_.data() + field.offset;
+  auto raise_field_error = [&](int gencode, int sub) {
+    ErrorObject e = new_runtime_error(
+        {.gencode = gencode, .subcode = sub, .subsystem = driver_, .operation = field.name, .flags = kCanDefault});
+    raise_error(e);
+    return true;
+  };
+  if (!value.is_string()) return raise_field_error(kGenDataType, subcode::kDataType);
+  const std::string& text = value.as_string();
+  std::uint32_t block = 0;
+  if (!text.empty()) {
+    const std::uint32_t current = decode_memo_block(field, std::string_view(bytes, field.length));
+    const platform::FileStatus status = memo_.write(text, current, block);
+    if (!status.ok()) {
+      raise_write_error(status, memo_name_);
+      return true;
+    }
+    memo_written_ = true;
+  }
+  if (!encode_memo_block(field, block, bytes)) return raise_field_error(kGenDataWidth, subcode::kDataWidth);
+  record_[0] = deleted_ ? dbf::kDeleted : dbf::kActive;
+  return true;
+}
+
+}  // namespace jq

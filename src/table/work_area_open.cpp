@@ -1,0 +1,220 @@
+// Opening and closing a table in a work area, and the hard commit.
+#include <utility>
+
+#include "platform/os_code.hpp"
+#include "runtime/error_object.hpp"
+#include "runtime/file_name.hpp"
+#include "runtime/raise.hpp"
+#include "runtime/settings.hpp"
+#include "table/table_errors.hpp"
+#include "table/table_names.hpp"
+#include "table/work_area.hpp"
+
+namespace jq {
+
+namespace {
+
+constexpr std::string_view kTableExtension = ".dbf";
+constexpr std::string_view kMemoExtension = ".dbt";
+
+std::uint8_t lock_scheme_from_settings() {
+  const std::int64_t scheme = setting_number(Set::lock_scheme);
+  return scheme == 0 ? kDefaultLockScheme : static_cast<std::uint8_t>(scheme);
+}
+
+}  // namespace
+
+WorkArea::WorkArea(int area_number, std::string driver) : area_number_(area_number), driver_(std::move(driver)) {}
+
+WorkArea::~WorkArea() { close_files(); }
+
+void WorkArea::close_files() {
+  memo_.close();
+  data_.close();
+}
+
+void WorkArea::raise_read_error(const platform::FileStatus& status, const std::string& file) {
+  ErrorObject e = new_runtime_error({.gencode = kGenRead,
+                                     .subcode = subcode::kRead,
+                                     .subsystem = driver_,
+                                     .filename = file,
+                                     .oscode = status.os_code});
+  raise_error(e);
+}
+
+void WorkArea::raise_write_error(const platform::FileStatus& status, const std::string& file) {
+  ErrorObject e = new_runtime_error({.gencode = kGenWrite,
+                                     .subcode = subcode::kWrite,
+                                     .subsystem = driver_,
+                                     .filename = file,
+                                     .oscode = status.os_code});
+  raise_error(e);
+}
+
+bool WorkArea::open_table(const OpenRequest& request) {
+  if (!alias_is_legal(request.alias)) {
+    ErrorObject e = new_runtime_error({.gencode = kGenIllegalAlias,
+                                       .subcode = subcode::kIllegalAlias,
+                                       .subsystem = kDbcmd,
+                                       .operation = request.alias,
+                                       .flags = kCanDefault});
+    raise_error(e);
+    return false;
+  }
+  if (!alias_.acquire(request.alias, area_number_)) {
+    ErrorObject e = new_runtime_error({.gencode = kGenAliasInUse,
+                                       .subcode = subcode::kAliasInUse,
+                                       .subsystem = kDbcmd,
+                                       .operation = request.alias,
+                                       .flags = kCanDefault});
+    raise_error(e);
+    return false;
+  }
+  lock_scheme_ = lock_scheme_from_settings();
+  code_page_ = request.code_page.value_or("");
+  shared_ = request.shared;
+  read_only_ = request.read_only;
+
+  const std::string name = with_default_extension(request.file_name, kTableExtension);
+  if (!open_data_file(name) || !read_structure() || !open_memo_file()) {
+    close_files();
+    alias_.release();
+    return false;
+  }
+  record_.assign(blank_);
+  buffer_valid_ = false;
+  refresh_record_count();
+  return go_top();
+}
+
+bool WorkArea::open_data_file(const std::string& name) {
+  const platform::Access access = read_only_ ? platform::Access::read_only : platform::Access::read_write;
+  const platform::Share share = shared_ ? platform::Share::shared : platform::Share::exclusive;
+  std::optional<ErrorObject> error;  // one object for every retry, so TRIES counts them
+  for (;;) {
+    const std::string found = find_in_folders(name);
+    const std::string os_name = convert_file_name(found);
+    const platform::FileStatus status = data_.open(os_name, access, share);
+    if (status.ok()) {
+      data_name_ = os_name;
+      memo_name_ = with_extension(found, kMemoExtension);
+      return true;
+    }
+    int code = status.os_code == platform::kOsAlreadyExists ? platform::kOsAccessDenied : status.os_code;
+    if (code == 0) return false;
+    // Access denied is reported as a sharing violation: on a share, a file
+    // that another program holds open exclusively often looks like that.
+    if (code == platform::kOsAccessDenied) code = platform::kOsSharingViolation;
+    if (!error) {
+      error = new_runtime_error({.gencode = kGenOpen,
+                                 .subcode = subcode::kOpen,
+                                 .subsystem = driver_,
+                                 .filename = name,
+                                 .oscode = code,
+                                 .flags = kCanRetry | kCanDefault});
+    }
+    error->oscode = code;
+    if (raise_error(*error) != ErrorAnswer::retry) return false;
+  }
+}
+
+bool WorkArea::read_structure() {
+  std::optional<ErrorObject> corrupt;
+  auto corruption = [&]() -> ErrorObject& {
+    if (!corrupt) {
+      corrupt = new_runtime_error({.gencode = kGenCorruption,
+                                   .subcode = subcode::kCorruption,
+                                   .subsystem = driver_,
+                                   .filename = data_name_,
+                                   .flags = kCanRetry | kCanDefault});
+    }
+    return *corrupt;
+  };
+  while (read_table_header(data_, header_) != HeaderVerdict::ok) {
+    if (raise_error(corruption()) != ErrorAnswer::retry) return false;
+  }
+  FieldList list;
+  for (;;) {
+    const HeaderVerdict verdict = read_field_descriptors(data_, header_, list);
+    if (verdict == HeaderVerdict::ok) break;
+    // A short read may be another program still writing the header; bad
+    // contents will not get better, so they are reported once.
+    const ErrorAnswer answer = raise_error(corruption());
+    if (verdict == HeaderVerdict::corrupt || answer != ErrorAnswer::retry) return false;
+  }
+  fields_ = std::move(list.fields);
+  record_length_ = list.record_length;
+  blank_ = blank_record(fields_, record_length_);
+  has_memo_ = header_.memo_by_header();
+  for (const FieldDescriptor& f : fields_) has_memo_ = has_memo_ || f.kind == FieldKind::memo;
+  return true;
+}
+
+bool WorkArea::open_memo_file() {
+  if (!has_memo_) return true;
+  const platform::Access access = read_only_ ? platform::Access::read_only : platform::Access::read_write;
+  const platform::Share share = shared_ ? platform::Share::shared : platform::Share::exclusive;
+  std::optional<ErrorObject> error;
+  for (;;) {
+    const std::string os_name = convert_file_name(find_in_folders(memo_name_));
+    if (memo_.open(os_name, access, share).ok()) {
+      memo_name_ = os_name;
+      return true;
+    }
+    if (!error) {
+      error = new_runtime_error({.gencode = kGenOpen,
+                                 .subcode = subcode::kOpen,
+                                 .subsystem = driver_,
+                                 .filename = memo_name_,
+                                 .flags = kCanRetry | kCanDefault});
+    }
+    if (raise_error(*error) != ErrorAnswer::retry) return false;
+  }
+}
+
+bool WorkArea::close_table() {
+  // A record that cannot be written back has been reported by now; the
+  // files are closed all the same rather than left open with the area gone.
+  bool ok = go_cold();
+  alias_.release();
+  if (data_.is_open() && ok) {
+    if (shared_) {
+      if (!record_locks_.empty()) ok = unlock_all_records();
+      if (ok && file_locked_) ok = unlock_file();
+    }
+    if (ok && header_to_write_) ok = write_table_header();
+    if (ok && setting_flag(Set::hard_commit)) ok = flush();
+  }
+  close_files();
+  fields_.clear();
+  std::string().swap(record_);
+  std::string().swap(blank_);
+  record_locks_.clear();
+  file_locked_ = false;
+  header_locked_ = false;
+  return ok;
+}
+
+bool WorkArea::flush() {
+  if (!go_cold()) return false;
+  if (header_to_write_ && !write_table_header()) return false;
+  if (data_written_) {
+    const platform::FileStatus status = data_.commit();
+    if (!status.ok()) {
+      raise_write_error(status, data_name_);
+      return false;
+    }
+    data_written_ = false;
+  }
+  if (memo_written_ && memo_.is_open()) {
+    const platform::FileStatus status = memo_.file().commit();
+    if (!status.ok()) {
+      raise_write_error(status, memo_name_);
+      return false;
+    }
+    memo_written_ = false;
+  }
+  return true;
+}
+
+}  // namespace jq

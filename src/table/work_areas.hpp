@@ -1,0 +1,46 @@
+// The process-wide state of the table layer: the work-area registry with
+// the current area number, the NETERR flag, the registered drivers and the
+// default driver name.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/work_area.hpp"
+
+namespace jq {
+
+inline constexpr int kMaxAreaNumber = 65535;
+
+// The table of the current area, or nullptr when the area is empty.
+WorkArea* current_area();
+int current_area_number();
+void select_area(int area);
+WorkArea* area_at(int area);
+// The smallest number >= 1 with no table in it.
+int lowest_empty_area();
+// Puts an open table at its area number / takes it out of the registry.
+void place_area(std::unique_ptr<WorkArea> area);
+std::unique_ptr<WorkArea> remove_area(int area);
+// Area numbers holding a table, ascending.
+std::vector<int> open_area_numbers();
+
+bool neterr_flag();
+void set_neterr_flag(bool value);
+
+enum class DriverKind : std::uint8_t { dbf, text };
+void register_driver(std::string_view name, DriverKind kind);
+std::optional<DriverKind> find_driver(std::string_view name);
+void forget_drivers();
+const std::string& default_driver();
+void set_default_driver(std::string name);
+
+// Drops every work area without writing anything (the files close), the
+// aliases, NETERR, the drivers and the default driver: a clean table layer
+// for the next test.
+void reset_table_state();
+
+}  // namespace jq

@@ -1,0 +1,257 @@
+// platform::File on POSIX: other processes (fork), real resource limits,
+// the errno mapping, and faults injected through the system-call table.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/file.hpp"
+#include "platform/os_code.hpp"
+#include "platform/posix/errno_map.hpp"
+#include "platform/posix/file_syscalls.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq::platform {
+namespace {
+
+class FilePosixTest : public ::testing::Test {
+ protected:
+  FilePosixTest() { dir_.write("t.dbf", std::string(100, 'x')); }
+  std::string name() const { return dir_.file("t.dbf"); }
+  test::TempDir dir_;
+};
+
+// Another program: a child process runs `work` (which opens and locks
+// through objects the test declared, so they stay alive in the child),
+// tells the parent whether it worked, and holds everything until release()
+// or the end of the object.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::function<bool()>& work) {
+    int ready[2];
+    int go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      const char answer = work() ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
+      char c;
+      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char answer = 'n';
+    while (::read(ready[0], &answer, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    worked_ = answer == 'y';
+  }
+  ~OtherProcess() { release(); }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+
+  bool worked() const { return worked_; }
+  void release() {
+    if (pid_ <= 0) return;
+    const char c = 'x';
+    if (::write(go_, &c, 1) != 1) ::kill(pid_, SIGKILL);
+    ::close(go_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool worked_ = false;
+};
+
+TEST_F(FilePosixTest, ShareModesAgainstAnotherProcess) {
+  File held;
+  {
+    OtherProcess other([&] { return held.open(name(), Access::read_write, Share::exclusive).ok(); });
+    ASSERT_TRUE(other.worked());
+    File f;
+    EXPECT_EQ(f.open(name(), Access::read_write, Share::shared).os_code, kOsSharingViolation);
+    other.release();
+    EXPECT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  }
+  {
+    OtherProcess other([&] { return held.open(name(), Access::read_write, Share::shared).ok(); });
+    ASSERT_TRUE(other.worked());
+    File f;
+    EXPECT_EQ(f.open(name(), Access::read_write, Share::exclusive).os_code, kOsSharingViolation);
+    EXPECT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  }
+}
+
+TEST_F(FilePosixTest, LockOfAnotherProcessIsRefusedAtOnceOrWaitedFor) {
+  File held;
+  OtherProcess other([&] {
+    return held.open(name(), Access::read_write, Share::shared).ok() &&
+           held.lock(1000000000, 1, LockWait::no_wait, LockMode::exclusive).ok();
+  });
+  ASSERT_TRUE(other.worked());
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  FileStatus refused = f.lock(1000000000, 1, LockWait::no_wait, LockMode::exclusive);
+  EXPECT_EQ(refused.kind, FileStatusKind::lock_conflict);
+  EXPECT_EQ(refused.os_code, kOsLockViolation);
+
+  // The waiting form returns only once the other process has let go.
+  const auto start = std::chrono::steady_clock::now();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.release();
+  });
+  EXPECT_TRUE(f.lock(1000000000, 1, LockWait::wait, LockMode::exclusive).ok());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  releaser.join();
+}
+
+// Runs `body` in a child process and returns its exit code, so that a
+// resource limit or a signal disposition never leaks into the test binary.
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(FilePosixTest, FileSizeLimitIsDiskFull) {
+  const int code = in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{150, 150};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    File f;
+    if (!f.open(name(), Access::read_write, Share::shared).ok()) return 2;
+    const std::string bytes(80, 'y');
+    std::size_t done = 0;
+    FileStatus s = f.write_at(100, bytes.data(), bytes.size(), done);
+    if (s.kind != FileStatusKind::no_space) return 3;
+    if (s.os_code != kOsDiskFull) return 4;
+    if (done != 50) return 5;  // up to the limit, then refused
+    if (f.last_os_code() != kOsDiskFull) return 6;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(ErrnoMap, CodesTheMessagesShow) {
+  const std::pair<int, int> cases[] = {
+      {0, 0},
+      {ENOENT, kOsFileNotFound},
+      {ENOTDIR, kOsPathNotFound},
+      {EACCES, kOsAccessDenied},
+      {EROFS, kOsAccessDenied},
+      {EAGAIN, kOsLockViolation},
+      {ENOSPC, kOsDiskFull},
+      {EFBIG, kOsDiskFull},
+      {EMFILE, kOsTooManyOpenFiles},
+  };
+  for (const auto& [err, code] : cases) EXPECT_EQ(os_code_from_errno(err), code) << err;
+}
+
+// Faults that are impractical to produce for real, injected through the
+// system-call table.
+class FileFaultTest : public FilePosixTest {
+ protected:
+  posix::FileSyscallsGuard guard_;
+  static inline int calls_ = 0;
+};
+
+TEST_F(FileFaultTest, ReadErrorInTheMiddleOfARead) {
+  calls_ = 0;
+  posix::file_syscalls().pread = [](int fd, void* buffer, std::size_t length, std::int64_t offset) -> long {
+    if (++calls_ == 1) return posix::real_file_syscalls().pread(fd, buffer, length < 3 ? length : 3, offset);
+    errno = EIO;
+    return -1;
+  };
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  char buf[10];
+  std::size_t done = 0;
+  FileStatus s = f.read_at(0, buf, 10, done);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.os_code, os_code_from_errno(EIO));
+  EXPECT_EQ(done, 3u);
+}
+
+TEST_F(FileFaultTest, PartialAndInterruptedTransfersAreCompleted) {
+  calls_ = 0;
+  // Every other read is interrupted; the rest deliver one byte at a time.
+  posix::file_syscalls().pread = [](int fd, void* buffer, std::size_t, std::int64_t offset) -> long {
+    if (++calls_ % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return posix::real_file_syscalls().pread(fd, buffer, 1, offset);
+  };
+  posix::file_syscalls().pwrite = [](int fd, const void* buffer, std::size_t length, std::int64_t offset) -> long {
+    return posix::real_file_syscalls().pwrite(fd, buffer, length < 2 ? length : 2, offset);
+  };
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  std::size_t done = 0;
+  ASSERT_TRUE(f.write_at(10, "abcde", 5, done).ok());
+  EXPECT_EQ(done, 5u);
+  char buf[5];
+  ASSERT_TRUE(f.read_at(10, buf, 5, done).ok());
+  EXPECT_EQ(std::string(buf, 5), "abcde");
+}
+
+TEST_F(FileFaultTest, DiskFullAndFailedCommit) {
+  posix::file_syscalls().pwrite = [](int, const void*, std::size_t, std::int64_t) -> long {
+    errno = ENOSPC;
+    return -1;
+  };
+  posix::file_syscalls().fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  std::size_t done = 1;
+  FileStatus s = f.write_at(0, "z", 1, done);
+  EXPECT_EQ(s.kind, FileStatusKind::no_space);
+  EXPECT_EQ(s.os_code, kOsDiskFull);
+  EXPECT_EQ(done, 0u);
+  EXPECT_FALSE(f.commit().ok());
+}
+
+TEST_F(FileFaultTest, RangesBeyondTheOsOffsetsAreRefusedWithoutACall) {
+  calls_ = 0;
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  posix::file_syscalls().lock = [](int, int, void*) {
+    ++calls_;
+    return 0;
+  };
+  EXPECT_EQ(f.lock(0x8000000000000000ull, 1, LockWait::no_wait, LockMode::exclusive).os_code, kOsInvalidParameter);
+  EXPECT_FALSE(f.lock(0x7FFFFFFFFFFFFFFFull, 2, LockWait::no_wait, LockMode::exclusive).ok());
+  EXPECT_FALSE(f.lock(5, 0, LockWait::no_wait, LockMode::exclusive).ok());
+  EXPECT_EQ(calls_, 0);
+  EXPECT_TRUE(f.lock(0x7FFFFFFFFFFFFFFEull, 1, LockWait::no_wait, LockMode::exclusive).ok());
+  EXPECT_EQ(calls_, 1);
+}
+
+}  // namespace
+}  // namespace jq::platform

@@ -1,0 +1,172 @@
+// The error log: which file, replaced or extended, and its lines.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console/screen.hpp"
+#include "job/jq.hpp"
+#include "process/error_log.hpp"
+#include "runtime/call_stack.hpp"
+#include "../job/job_fixture.hpp"
+
+namespace jq {
+namespace {
+
+class ErrorLogTest : public test::JobTest {
+ protected:
+  std::vector<std::string> log_lines(const std::string& name = "error.log") const {
+    std::vector<std::string> lines;
+    std::string text = read_file(name);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return lines;
+  }
+  static ErrorObject missing_table_error() {
+    return new_runtime_error({.gencode = 21,
+                              .subcode = 1001,
+                              .subsystem = "DBFNTX",
+                              .filename = "jq.dbf",
+                              .oscode = 2,
+                              .flags = kCanRetry | kCanDefault});
+  }
+};
+
+TEST_F(ErrorLogTest, CentringAndTheLinePicture) {
+  EXPECT_EQ(centred(" Error log file ", 79, '*'), std::string(31, '*') + " Error log file " + std::string(32, '*'));
+  EXPECT_EQ(centred("abc", 2, '-'), "ab");
+  EXPECT_EQ(centred("abc", 3, '-'), "abc");
+  const std::pair<int, const char*> pictures[] = {
+      {0, "      0"}, {47, "     47"}, {999, "    999"}, {1234, "  1,234"}, {999999, "999,999"}};
+  for (auto [line, text] : pictures) EXPECT_EQ(line_picture(line), text) << line;
+}
+
+TEST_F(ErrorLogTest, TheReportOfAMissingTableLineByLine) {
+  SCROLL();
+  DISPOUTAT(3, 5, "visible text");
+  ProcFrame main_frame("MAIN", "JQ");
+  main_frame.at(8);
+  ProcFrame inner("INIT_DBF", "JQ");
+  inner.at(2);
+  ProcFrame raiser("DBUSEAREA", "dbcmd");
+  const ErrorObject error = missing_table_error();
+  LOGERROR(error);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 100u);
+
+  EXPECT_EQ(lines[0], std::string(31, '*') + " Error log file " + std::string(32, '*'));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].substr(0, 19), "Date ............: ");
+  EXPECT_EQ(lines[2].size(), 19u + 8u);  // mm/dd/yy
+  EXPECT_EQ(lines[3].substr(0, 19), "Time ............: ");
+  EXPECT_EQ(lines[3][21], ':');
+  EXPECT_EQ(lines[4].substr(0, 19), "Available Memory : ");
+  EXPECT_EQ(lines[5], "Multi Threading  : No");
+  EXPECT_EQ(lines[6], "VM Optimization  : 0");
+  EXPECT_EQ(lines[7].substr(0, 19), "Application      : ");
+  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(lines[13].size(), 79u);
+  EXPECT_EQ(lines[13], std::string(26, '-') + " Environmental Information " + std::string(26, '-'));
+
+  const std::vector<std::string> settings = {
+      "Exact is ........: Off",       "Fixed is ........: Off",     "Decimals is at ..: 2",
+      "Date Format is ..: mm/dd/yy",  "Epoch is ........: 1900",    "Path is .........: ",
+      "Default is ......: ",          "Exclusive is ....: On",      "SoftSeek is .....: Off",
+      "Unique is .......: Off",       "Deleted is ......: Off",     "Cancel is .......: On",
+      "Debug is ........: False",     "Color is ........: W/N,N/W,N/N,N/N,N/W",
+      "Cursor is .......: 1",         "Console is ......: On",      "Alternate is ....: Off",
+      "AltFile is ......: ",          "Device is .......: SCREEN",  "Printer is ......: False",
+      "PrintFile is ....: PRN",       "Margin is .......: 0",       "Bell is .........: Off",
+      "Confirm is ......: Off",       "Escape is .......: On",      "Insert is .......: Off",
+      "Intensity is ....: On",        "Scoreboard is ...: On",      "Delimeters is ...: Off",
+      "Delimchars is ...: ::",        "Wrap is .........: Off",     "Message is ......: 0",
+      "MCenter is ......: Off"};
+  for (std::size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(lines[15 + i], settings[i]) << "line " << 16 + i;
+
+  EXPECT_EQ(lines[48], "");
+  EXPECT_EQ(lines[49], std::string(27, '=') + "Detailed Work Area Items" + std::string(28, '='));
+  EXPECT_EQ(lines[52], std::string(20, '+') + " Internal Error Handling Information  " + std::string(21, '+'));
+  EXPECT_EQ(lines[54], "Subsystem Call ..: DBFNTX");
+  EXPECT_EQ(lines[55], "System Code .....: 1001");
+  EXPECT_EQ(lines[56], "Default Status ..: True");
+  EXPECT_EQ(lines[57], "Description .....: Open error");
+  EXPECT_EQ(lines[58], "Operation .......: ");
+  EXPECT_EQ(lines[59], "Arguments .......: ");
+  EXPECT_EQ(lines[60], "Involved File ...: jq.dbf");
+  EXPECT_EQ(lines[61], "Dos Error Code ..: 2");
+  EXPECT_EQ(lines[62], "");
+  EXPECT_EQ(lines[63], " Trace Through:");
+  EXPECT_EQ(lines[64], "----------------");
+  EXPECT_EQ(lines[65], "DBUSEAREA             :       0 in Module: dbcmd");
+  EXPECT_EQ(lines[66], "INIT_DBF              :       2 in Module: JQ");
+  EXPECT_EQ(lines[67], "MAIN                  :       8 in Module: JQ");
+  EXPECT_EQ(lines[68], "");
+  EXPECT_EQ(lines[69], "");
+  EXPECT_EQ(lines[70], std::string(30, '#') + " Video Screen Dump " + std::string(30, '#'));
+  EXPECT_EQ(lines[71], "");
+  EXPECT_EQ(lines[72], "+" + std::string(80, '-') + "+");
+  EXPECT_EQ(lines[73 + 3], "|     visible text" + std::string(63, ' ') + "|");
+  EXPECT_EQ(lines[73 + 25], "+" + std::string(80, '-') + "+");
+  EXPECT_EQ(lines[99], "");
+  EXPECT_EQ(lines[100], "");
+  EXPECT_EQ(lines.size(), 101u);
+}
+
+TEST_F(ErrorLogTest, ArgumentsAndLongRoutineNames) {
+  ProcFrame frame("A_ROUTINE_NAME_LONGER_THAN_21", "m");
+  frame.at(1234);
+  ErrorObject error = new_runtime_error({.gencode = 1, .subcode = 1075, .operation = ">",
+                                         .args = std::vector<Item>{Item("x"), Item(1)}});
+  LOGERROR(error);
+  const auto lines = log_lines();
+  EXPECT_EQ(lines[58], "Operation .......: >");
+  EXPECT_EQ(lines[59], "Arguments .......:  [ 1] = Type: C Val: x [ 2] = Type: N Val:          1");
+  EXPECT_EQ(lines[65], "A_ROUTINE_NAME_LONGER :   1,234 in Module: m");
+}
+
+TEST_F(ErrorLogTest, ReplacedEachTimeUnlessTheAppendFlagIsSet) {
+  const ErrorObject error = missing_table_error();
+  LOGERROR(error);
+  const std::size_t one = read_file("error.log").size();
+  LOGERROR(error);
+  EXPECT_EQ(read_file("error.log").size(), one);
+  SET(args(119, "error.log", true));
+  LOGERROR(error);
+  EXPECT_EQ(read_file("error.log").size(), 2 * one);
+
+  SET(args(119, "other.log", true));  // a new file is created in append mode too
+  LOGERROR(error);
+  EXPECT_EQ(read_file("other.log").size(), one);
+}
+
+TEST_F(ErrorLogTest, ANameThatCannotBeCreatedFallsBackToErrorLog) {
+  dir_.write("error.log", "old report\r\n");
+  SET(args(119, "missing_folder/x.log", true));
+  LOGERROR(missing_table_error());
+  EXPECT_NE(read_file("error.log").find("Error log file"), std::string::npos);
+  EXPECT_EQ(read_file("error.log").find("old report"), std::string::npos) << "the fallback replaces";
+}
+
+TEST_F(ErrorLogTest, AFileInUseByAnotherProgramIsSkippedQuietly) {
+  dir_.write("error.log", "another report being written\r\n");
+  platform::File other;
+  ASSERT_TRUE(other.open(dir_.file("error.log"), platform::Access::read_write, platform::Share::exclusive).ok());
+  EXPECT_FALSE(LOGERROR(missing_table_error()).as_logical());
+  other.close();
+  EXPECT_EQ(read_file("error.log"), "another report being written\r\n");
+}
+
+TEST_F(ErrorLogTest, WithoutAScreenTheTitlesStandAloneAndThereIsNoDump) {
+  const ErrorObject error = missing_table_error();
+  const std::vector<std::string> lines = error_log_lines(error, std::nullopt);
+  EXPECT_EQ(lines[49], "Detailed Work Area Items ");
+  EXPECT_EQ(lines[52], " Internal Error Handling Information  ");
+  EXPECT_EQ(lines.back(), " Video Screen Dump not available");
+  EXPECT_EQ(lines[0].size(), 79u);
+  EXPECT_EQ(lines[13].size(), 79u);
+}
+
+}  // namespace
+}  // namespace jq

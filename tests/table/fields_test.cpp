@@ -1,0 +1,283 @@
+// Fields by name: FIELDPOS, reading, assigning with the lock, type, width
+// and read-only rules, the write-back moments, memo texts, and the job's
+// pass over its table.
+#include <chrono>
+#include <thread>
+
+#include "lock_probe.hpp"
+#include "runtime/compare.hpp"
+#include "table/work_area.hpp"
+#include "table_fixture.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::EscapedError;
+using test::jq_record;
+using test::jq_table;
+
+class FieldsTest : public test::TableTest {
+ protected:
+  void SetUp() override {
+    write("jq.dbf", jq_table()
+                        .record(jq_record("A", ""))
+                        .record(jq_record("B", "-3"))
+                        .record(jq_record("C", "1", '*'))
+                        .record(jq_record("D", "2"))
+                        .record(jq_record("E", "17")));
+  }
+  std::string record_on_disk(int n) { return read("jq.dbf").substr(jq_table().header_length() + (n - 1) * 14, 14); }
+};
+
+TEST_F(FieldsTest, FieldPos) {
+  use("jq", "jq", true);
+  struct Case {
+    Item name;
+    std::int64_t position;
+  };
+  const Case cases[] = {
+      {Item("KOPIE"), 2}, {Item("kopie"), 2},      {Item("NAZWA  "), 1}, {Item(" KOPIE"), 0},
+      {Item(""), 0},      {Item("NONE"), 0},       {Item(5), 0},         {Item(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FIELDPOS(c.name).as_int64(), c.position);
+  write("long.dbf", DbfBuilder({{"ABCDEFGHIJ", 'C', 1, 0}}));
+  use("long", "long", true);
+  EXPECT_EQ(FIELDPOS(Item("abcdefghijXYZ")).as_int64(), 1);  // cut to 10
+}
+
+TEST_F(FieldsTest, ReadingKopie) {
+  use("jq", "jq", true);
+  const std::int64_t expected[] = {0, -3, 1, 2, 17};
+  for (std::int64_t v : expected) {
+    const Item kopie = field_get("KOPIE");
+    EXPECT_TRUE(kopie.is_integer());
+    EXPECT_EQ(kopie.width(), 3);
+    EXPECT_EQ(kopie.as_int64(), v);
+    DBSKIP();
+  }
+  EXPECT_TRUE(EOF().as_logical());
+}
+
+TEST_F(FieldsTest, AssigningNumbersAndTheDeletionFlag) {
+  use("jq", "jq", true);
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("KOPIE", Item(2));
+  EXPECT_TRUE(area().record_changed());
+  EXPECT_EQ(record_on_disk(1), jq_record("A", ""));  // nothing written yet
+  DBUNLOCK();
+  EXPECT_EQ(record_on_disk(1), jq_record("A", "2"));
+  DBSKIP(Item(2));  // the deleted record keeps its flag
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("KOPIE", Item(-2));
+  DBUNLOCK();
+  EXPECT_EQ(record_on_disk(3), jq_record("C", "-2", '*'));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(FieldsTest, TypeAndWidthErrorsOnAssignment) {
+  use("jq", "jq", true);
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("KOPIE", Item(1000));
+  ASSERT_EQ(errors_.errors().size(), 1u);
+  EXPECT_EQ(errors_.last().gencode, 34);
+  EXPECT_EQ(errors_.last().subcode, 1021);
+  EXPECT_EQ(errors_.last().subsystem, "DBFNTX");
+  EXPECT_EQ(errors_.last().description, "Data width error");
+  EXPECT_EQ(errors_.last().flags(), kCanDefault);
+  EXPECT_EQ(field_get("KOPIE").as_int64(), 0);  // asterisks read as 0
+  EXPECT_EQ(std::string(area().record_buffer().substr(11, 3)), "***");
+  EXPECT_TRUE(area().record_changed());
+
+  field_put("KOPIE", Item("2"));
+  ASSERT_EQ(errors_.errors().size(), 2u);
+  EXPECT_EQ(errors_.last().gencode, 33);
+  EXPECT_EQ(errors_.last().subcode, 1020);
+  EXPECT_EQ(errors_.last().flags(), kCanDefault);
+  EXPECT_EQ(std::string(area().record_buffer().substr(11, 3)), "***");  // unchanged
+  field_put("NAZWA", Item("Zmieniona nazwa"));
+  EXPECT_EQ(field_get("NAZWA").as_string(), "Zmieniona ");
+  DBUNLOCK();
+  EXPECT_EQ(record_on_disk(1), " Zmieniona ***");
+}
+
+TEST_F(FieldsTest, SharedChangeNeedsALock) {
+  use("jq", "jq", true);
+  const std::string before = read("jq.dbf");
+  EXPECT_THROW(field_put("KOPIE", Item(2)), EscapedError);  // neither retry nor default
+  ASSERT_EQ(errors_.errors().size(), 1u);
+  EXPECT_EQ(errors_.last().gencode, 38);
+  EXPECT_EQ(errors_.last().subcode, 1022);
+  EXPECT_EQ(errors_.last().description, "Lock required");
+  EXPECT_EQ(errors_.last().flags(), 0u);
+  EXPECT_FALSE(area().record_changed());
+  DBSKIP();
+  DBCLOSEAREA();
+  EXPECT_EQ(read("jq.dbf"), before);
+}
+
+TEST_F(FieldsTest, ReadOnlyTableRefusesChanges) {
+  use("jq", "jq", false, true);
+  EXPECT_THROW(field_put("KOPIE", Item(2)), EscapedError);
+  EXPECT_EQ(errors_.last().gencode, 39);
+  EXPECT_EQ(errors_.last().subcode, 1025);
+  EXPECT_EQ(errors_.last().description, "Write not allowed");
+  EXPECT_THROW(DBAPPEND(), EscapedError);
+  EXPECT_EQ(errors_.last().gencode, 39);
+  EXPECT_EQ(RECCOUNT().as_int64(), 5);
+}
+
+TEST_F(FieldsTest, ExclusiveChangesWaitForAMove) {
+  use("jq", "jq", false);
+  field_put("KOPIE", Item(9));  // no lock needed
+  EXPECT_TRUE(errors_.empty());
+  DBUNLOCK();  // does nothing at all in exclusive use
+  EXPECT_EQ(record_on_disk(1), jq_record("A", ""));
+  DBSKIP();
+  EXPECT_EQ(record_on_disk(1), jq_record("A", "9"));
+  field_put("KOPIE", Item(8));
+  DBCLOSEAREA();
+  EXPECT_EQ(record_on_disk(2), jq_record("B", "8"));
+}
+
+TEST_F(FieldsTest, MoveWritesAChangeMadeUnderALock) {
+  use("jq", "jq", true);
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("KOPIE", Item(2));
+  DBSKIP(Item(1));  // without DBUNLOCK: written before the move
+  EXPECT_EQ(record_on_disk(1), jq_record("A", "2"));
+  EXPECT_EQ(area().record_locks().size(), 1u);
+}
+
+TEST_F(FieldsTest, UnknownFieldName) {
+  use("jq", "jq", true);
+  errors_.answer_retry(1);
+  EXPECT_THROW(field_get("NOPE"), EscapedError);
+  ASSERT_EQ(errors_.errors().size(), 2u);
+  const ErrorObject& e = errors_.last();
+  EXPECT_EQ(e.gencode, 14);
+  EXPECT_EQ(e.subcode, 1003);
+  EXPECT_EQ(e.subsystem, "BASE");
+  EXPECT_EQ(e.operation, "NOPE");
+  EXPECT_EQ(e.flags(), kCanRetry);
+  EXPECT_EQ(e.tries, 1);
+  EXPECT_THROW(field_put("kopie", Item(2)), EscapedError);  // names are matched exactly
+}
+
+TEST_F(FieldsTest, TheJobsPass) {
+  use("jq", "jq", true);
+  ASSERT_GT(FIELDPOS(Item("KOPIE")).as_int64(), 0);
+  int counted = 0;
+  while (!EOF().as_logical()) {
+    if (!item_greater(field_get("KOPIE"), Item(1))) {
+      if (RLOCK().as_logical()) {
+        field_put("KOPIE", Item(2));
+        DBUNLOCK();
+      }
+      ++counted;
+    }
+    DBSKIP(Item(1));
+  }
+  DBCLOSEAREA();
+  EXPECT_EQ(counted, 3);
+  EXPECT_TRUE(errors_.empty());
+  const std::string expected = jq_table()
+                                   .record(jq_record("A", "2"))
+                                   .record(jq_record("B", "2"))
+                                   .record(jq_record("C", "2", '*'))
+                                   .record(jq_record("D", "2"))
+                                   .record(jq_record("E", "17"))
+                                   .bytes();
+  EXPECT_EQ(read("jq.dbf"), expected);  // header untouched, no byte but KOPIE changed
+}
+
+class MemoTest : public test::TableTest {
+ protected:
+  void SetUp() override {
+    write("m.dbf", DbfBuilder({{"NOTE", 'M', 10, 0}, {"BIN", 'M', 4, 0}}).version(0x83).record(" " + std::string(10, ' ') + std::string(4, '\0')));
+    dir_.write("m.dbt", test::le32(1) + std::string(508, '\0'));
+    use("m", "memo", false);
+  }
+  std::uint32_t next_free() {
+    const std::string dbt = read("m.dbt");
+    return static_cast<std::uint8_t>(dbt[0]) | (static_cast<std::uint8_t>(dbt[1]) << 8);
+  }
+};
+
+TEST_F(MemoTest, WriteReadMoveAndEmpty) {
+  EXPECT_EQ(field_get("NOTE").as_string(), "");
+  field_put("NOTE", Item("hello"));
+  EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
+  EXPECT_EQ(next_free(), 2u);
+  EXPECT_EQ(field_get("NOTE").as_string(), "hello");
+  const std::string dbt = read("m.dbt");
+  ASSERT_EQ(dbt.size(), 1024u);
+  EXPECT_EQ(dbt.substr(512, 6), "hello\x1A");
+  EXPECT_EQ(dbt.substr(1023), "\x1A");
+
+  field_put("NOTE", Item("bye"));  // short: in place
+  EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
+  EXPECT_EQ(field_get("NOTE").as_string(), "bye");
+  EXPECT_EQ(next_free(), 2u);
+
+  const std::string long_text(600, 'L');
+  field_put("NOTE", Item(long_text));  // two blocks, at the next free one
+  EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         2");
+  EXPECT_EQ(next_free(), 4u);
+  EXPECT_EQ(field_get("NOTE").as_string(), long_text);
+
+  const std::string whole(512, 'W');
+  field_put("BIN", Item(whole));  // a whole block: one more block of 0x1A
+  EXPECT_EQ(std::string(area().record_buffer().substr(11, 4)), test::le32(4));
+  EXPECT_EQ(next_free(), 6u);
+  EXPECT_EQ(read("m.dbt").substr(5 * 512, 512), std::string(512, '\x1A'));
+  EXPECT_EQ(field_get("BIN").as_string(), whole);
+
+  field_put("NOTE", Item(""));
+  EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), std::string(10, ' '));
+  EXPECT_EQ(field_get("NOTE").as_string(), "");
+  field_put("NOTE", Item(5));
+  EXPECT_EQ(errors_.last().gencode, 33);
+  DBCLOSEAREA();
+  EXPECT_EQ(read("m.dbf")[0], '\x83');
+}
+
+TEST_F(MemoTest, NextFreeZeroNeverOverwritesBlockZero) {
+  dir_.write("m.dbt", std::string(512, '\0'));  // next free 0: damaged
+  field_put("NOTE", Item("x"));
+  EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
+  EXPECT_EQ(next_free(), 2u);
+  EXPECT_EQ(field_get("NOTE").as_string(), "x");
+}
+
+// In shared use a memo text is read under a shared lock and written under
+// an exclusive lock of byte 0 of the memo file, each waiting until granted.
+TEST_F(MemoTest, SharedMemoAccessWaitsForByteZero) {
+  DBCLOSEAREA();
+  use("m", "memo", true);
+  ASSERT_TRUE(RLOCK().as_logical());
+  field_put("NOTE", Item("first"));
+  using namespace std::chrono;
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "write" : "read");
+    test::LockProbe other(dir_.file("m.dbt"));
+    ASSERT_TRUE(other.take(0));
+    const auto start = steady_clock::now();
+    std::thread release([&] {
+      std::this_thread::sleep_for(milliseconds(300));
+      other.release(0);
+    });
+    if (writing) {
+      field_put("NOTE", Item("second"));
+    } else {
+      EXPECT_EQ(field_get("NOTE").as_string(), "first");
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(250));
+    release.join();
+  }
+  EXPECT_EQ(field_get("NOTE").as_string(), "second");
+  EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
+}  // namespace jq

@@ -77,4 +77,18 @@ int make_directory(const std::string& name) {
   return static_cast<int>(GetLastError());  // 183 exists, 3 parent missing
 }
 
+bool drive_ready(char drive_letter) {
+  if (drive_letter == '\0') return true;  // the current drive is current already
+  // A drive without a medium would otherwise make Windows ask the user,
+  // in a box, to insert one.
+  const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  char saved[MAX_PATH + 1] = {};
+  const DWORD saved_length = GetCurrentDirectoryA(sizeof(saved), saved);
+  const char drive[3] = {drive_letter, ':', '\0'};
+  const bool ready = SetCurrentDirectoryA(drive) != 0;
+  if (ready && saved_length > 0 && saved_length < sizeof(saved)) SetCurrentDirectoryA(saved);
+  SetErrorMode(previous_mode);
+  return ready;
+}
+
 }  // namespace jq::platform

@@ -89,3 +89,11 @@ TEST_F(FsTest, MakeDirectoryCodes) {
 
 }  // namespace
 }  // namespace jq::platform
+
+namespace jq::platform {
+namespace {
+
+TEST(DriveTest, TheCurrentDriveIsReady) { EXPECT_TRUE(drive_ready('\0')); }
+
+}  // namespace
+}  // namespace jq::platform

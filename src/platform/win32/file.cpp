@@ -254,14 +254,21 @@ FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait,
   if (it != held.end() && (it->second == mode || it->second == LockMode::exclusive)) {
     return FileStatus::success();  // held already, as strongly as asked
   }
-  if (!os_lock(h, offset, length, wait, mode)) return remember(last_error());
   if (it != held.end()) {
-    // Shared made exclusive: Windows stacks the two locks; keep one.
+    // A shared lock made exclusive: Windows refuses an exclusive lock over
+    // the handle's own shared one, so the shared one goes first, and comes
+    // back if the exclusive one is refused.
     os_unlock(h, offset, length);
+    if (!os_lock(h, offset, length, wait, mode)) {
+      const FileStatus refused = last_error();
+      if (!os_lock(h, offset, length, LockWait::no_wait, LockMode::shared)) held.erase(it);
+      return remember(refused);
+    }
     it->second = mode;
-  } else {
-    held.emplace(range, mode);
+    return FileStatus::success();
   }
+  if (!os_lock(h, offset, length, wait, mode)) return remember(last_error());
+  held.emplace(range, mode);
   return FileStatus::success();
 }
 

@@ -87,12 +87,6 @@ TEST_F(FsTest, MakeDirectoryCodes) {
   EXPECT_EQ(make_directory(at("plain")), kOsAlreadyExists);  // a file of that name
 }
 
-}  // namespace
-}  // namespace jq::platform
-
-namespace jq::platform {
-namespace {
-
 TEST(DriveTest, TheCurrentDriveIsReady) { EXPECT_TRUE(drive_ready('\0')); }
 
 }  // namespace

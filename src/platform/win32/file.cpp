@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <vector>
 
 #include "platform/os_code.hpp"
 #include "platform/win32/windows_api.hpp"

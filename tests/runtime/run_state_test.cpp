@@ -2,6 +2,7 @@
 // and the internal-error report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "runtime/call_stack.hpp"
@@ -9,6 +10,7 @@
 #include "runtime/internal_error.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
+#include "support/env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq {
@@ -88,21 +90,32 @@ TEST_F(InternalErrorDeathTest, ReportsCodeDetailAndCallStackThenExitsWithOne) {
   main_frame.at(12);
   ProcFrame inner("INIT_DBF", "JQ");
   inner.at(30);
+  // On Windows the death test reads the child's standard error back in text
+  // mode, which drops the carriage returns: "\r?" lets both targets match.
   EXPECT_EXIT(internal_error(9001), ::testing::ExitedWithCode(1),
-              "\r\nUnrecoverable error 9001: Error recovery failure\r\n"
-              "Called from INIT_DBF\\(30\\)\r\nCalled from MAIN\\(12\\)\r\n");
+              "\r?\nUnrecoverable error 9001: Error recovery failure\r?\n"
+              "Called from INIT_DBF\\(30\\)\r?\nCalled from MAIN\\(12\\)\r?\n");
 }
 
 TEST_F(InternalErrorDeathTest, ADetailIsAlsoWrittenToErrorLog) {
   set_error_stream(nullptr);
   test::TempDir dir;
   std::string folder = dir.path().string();
+  // Where the death test's child is a new run of the test (Windows), it has
+  // made a folder of its own; it is told the parent's through the
+  // environment, which it inherits.
+  if (const char* parent = std::getenv("JQ_ERROR_LOG_TEST_DIR")) {
+    folder = parent;
+  } else {
+    test::set_env("JQ_ERROR_LOG_TEST_DIR", folder);
+  }
   EXPECT_EXIT(
       {
         std::filesystem::current_path(folder);
         internal_error(9006, "out of memory in %s at %s", "pass", "record 7");
       },
       ::testing::ExitedWithCode(1), "Unrecoverable error 9006: out of memory in pass at record 7");
+  test::unset_env("JQ_ERROR_LOG_TEST_DIR");
   EXPECT_EQ(dir.read("error.log"), "out of memory in pass at record 7");
 }
 

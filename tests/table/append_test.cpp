@@ -112,6 +112,7 @@ TEST_F(AppendTest, UnderTheFileLockNoRecordLockIsTaken) {
 
 TEST_F(AppendTest, ExclusiveAppendIsWrittenLater) {
   use("jq", "jq", false);
+  if (!can_look_at_held("jq.dbf")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
   const std::string before = read("jq.dbf");
   DBAPPEND();
   EXPECT_EQ(RECNO().as_int64(), 3);

@@ -129,6 +129,7 @@ TEST_F(FieldsTest, ReadOnlyTableRefusesChanges) {
 
 TEST_F(FieldsTest, ExclusiveChangesWaitForAMove) {
   use("jq", "jq", false);
+  if (!can_look_at_held("jq.dbf")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
   field_put("KOPIE", Item(9));  // no lock needed
   EXPECT_TRUE(errors_.empty());
   DBUNLOCK();  // does nothing at all in exclusive use
@@ -205,6 +206,7 @@ class MemoTest : public test::TableTest {
 };
 
 TEST_F(MemoTest, WriteReadMoveAndEmpty) {
+  if (!can_look_at_held("m.dbt")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
   EXPECT_EQ(field_get("NOTE").as_string(), "");
   field_put("NOTE", Item("hello"));
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
@@ -243,6 +245,7 @@ TEST_F(MemoTest, WriteReadMoveAndEmpty) {
 }
 
 TEST_F(MemoTest, NextFreeZeroNeverOverwritesBlockZero) {
+  if (!can_look_at_held("m.dbt")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
   dir_.write("m.dbt", std::string(512, '\0'));  // next free 0: damaged
   field_put("NOTE", Item("x"));
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "runtime/settings.hpp"
@@ -27,6 +28,12 @@ class TableTest : public ::testing::Test {
 
   void write(const std::string& name, const DbfBuilder& table) { dir_.write(name, table.bytes()); }
   std::string read(const std::string& name) const { return dir_.read(name); }
+  // Whether the test can look at a file that the table holds exclusively:
+  // POSIX lets another open read it; Windows refuses every other open of a
+  // file opened with share mode 0, so there such a look cannot be made.
+  bool can_look_at_held(const std::string& name) const {
+    return std::ifstream(dir_.path() / name, std::ios::binary).is_open();
+  }
 
   // DBUSEAREA as the open helper calls it, in the current area.
   void use(const std::string& name, const std::string& alias, bool shared, bool read_only = false) {

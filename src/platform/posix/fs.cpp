@@ -33,7 +33,9 @@ bool truncate_if_exists(const std::string& name) {
 int write_file(const std::string& name, std::string_view bytes, bool append) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(name.c_str(), flags, 0666);
-  if (fd < 0) return os_code_from_errno(errno);
+  // With O_CREAT a missing file is made, so ENOENT can only be a missing
+  // folder: "path not found", as Windows reports it.
+  if (fd < 0) return errno == ENOENT ? kOsPathNotFound : os_code_from_errno(errno);
   write_handle(fd, bytes);
   ::close(fd);
   return 0;

@@ -1,0 +1,72 @@
+#!/bin/sh
+# wine-session.sh start|stop WINE PREFIX
+#
+# Brackets a run of Windows test executables under wine. WINE is the wine
+# binary (its wineserver sits beside it), PREFIX the wine prefix of the
+# build folder, created on first use.
+#
+# "start" leaves one wineserver running for the whole run: without it every
+# executable starts the server and wine's services anew, over a second
+# each. The server and the services are started here, with no standard
+# handles of the caller: a service that a test started would inherit that
+# test's output pipe, and CTest would wait for the pipe to close as long as
+# the server lives. "stop" ends the server and everything in the prefix.
+set -u
+action="$1"
+wine="$2"
+export WINEPREFIX="$3"
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+wineserver="$(dirname "$wine")/wineserver"
+log="$WINEPREFIX.log"
+
+run_quietly() {
+  if ! "$@" </dev/null >>"$log" 2>&1; then
+    echo "wine-session: '$*' failed:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
+
+start_server() {
+  # A server left from an earlier run (or from test discovery) may still
+  # be on its way out: exit status 2 means one is running.
+  "$wineserver" -k </dev/null >/dev/null 2>&1
+  tries=0
+  while :; do
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && return 0
+    tries=$((tries + 1))
+    if [ "$status" -ne 2 ] || [ "$tries" -ge 50 ]; then
+      echo "wine-session: wineserver -p failed ($status)" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+case "$action" in
+  start)
+    mkdir -p "$WINEPREFIX"
+    : >"$log"
+    start_server
+    if [ ! -f "$WINEPREFIX/.jq-ready" ]; then
+      [ -f "$WINEPREFIX/system.reg" ] || run_quietly "$wine" wineboot -i
+      # No debugger for a test that crashes: it ends and is reported as
+      # failed instead of waiting in winedbg.
+      run_quietly "$wine" reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" \
+        /v Debugger /t REG_SZ /d "" /f
+      touch "$WINEPREFIX/.jq-ready"
+    fi
+    run_quietly "$wine" wineboot
+    ;;
+  stop)
+    "$wineserver" -k </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+  *)
+    echo "usage: wine-session.sh start|stop WINE PREFIX" >&2
+    exit 2
+    ;;
+esac

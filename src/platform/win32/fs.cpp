@@ -1,0 +1,94 @@
+// Whole-file services on Windows. Names are ANSI code-page bytes, so the
+// ...A entry points take them as they are. GetLastError codes are returned
+// unchanged.
+#include "platform/fs.hpp"
+
+#include "platform/win32/windows_api.hpp"
+
+namespace jq::platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+DWORD attributes(const std::string& name) { return GetFileAttributesA(name.c_str()); }
+
+// Closes the handle when the scope ends, whichever way it ends.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// 0, or the code of the first failed write.
+int write_all(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return static_cast<int>(GetLastError());
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool file_exists(const std::string& name) {
+  DWORD a = attributes(name);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool is_directory(const std::string& name) {
+  DWORD a = attributes(name);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool truncate_if_exists(const std::string& name) {
+  // TRUNCATE_EXISTING fails on a missing file instead of creating it.
+  OwnedHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid();
+}
+
+int write_file(const std::string& name, std::string_view bytes, bool append) {
+  // Appending with FILE_APPEND_DATA only makes every write land at the end
+  // of the file as it is at that moment, even when another program appends
+  // to the same log in between.
+  DWORD access = append ? FILE_APPEND_DATA : GENERIC_WRITE;
+  DWORD disposition = append ? OPEN_ALWAYS : CREATE_ALWAYS;
+  OwnedHandle file(CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+  if (!file.valid()) return static_cast<int>(GetLastError());
+  return write_all(file.get(), bytes);
+}
+
+int make_directory(const std::string& name) {
+  if (CreateDirectoryA(name.c_str(), nullptr)) return 0;
+  return static_cast<int>(GetLastError());  // 183 exists, 3 parent missing
+}
+
+bool drive_ready(char drive_letter) {
+  if (drive_letter == '\0') return true;  // the current drive is current already
+  // A drive without a medium would otherwise make Windows ask the user,
+  // in a box, to insert one.
+  const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  char saved[MAX_PATH + 1] = {};
+  const DWORD saved_length = GetCurrentDirectoryA(sizeof(saved), saved);
+  const char drive[3] = {drive_letter, ':', '\0'};
+  const bool ready = SetCurrentDirectoryA(drive) != 0;
+  if (ready && saved_length > 0 && saved_length < sizeof(saved)) SetCurrentDirectoryA(saved);
+  SetErrorMode(previous_mode);
+  return ready;
+}
+
+}  // namespace jq::platform

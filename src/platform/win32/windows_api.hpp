@@ -1,0 +1,12 @@
+// The one way the Windows platform sources include the Windows API: the
+// lean set of headers, and no min/max macros to break std::min and
+// std::numeric_limits<...>::max.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>

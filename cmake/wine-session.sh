@@ -1,9 +1,13 @@
 #!/bin/sh
-# wine-session.sh start|stop WINE PREFIX
+# wine-session.sh start|start-if-built|stop WINE PREFIX
 #
 # Brackets a run of Windows test executables under wine. WINE is the wine
 # binary (its wineserver sits beside it), PREFIX the wine prefix of the
 # build folder, created on first use.
+#
+# "start-if-built" is "start" for the Linux tests that run Windows
+# programs: with no wine, or no Windows build folder around PREFIX, it
+# starts nothing and succeeds, and those tests skip.
 #
 # "start" leaves one wineserver running for the whole run: without it every
 # executable starts the server and wine's services anew, over a second
@@ -47,6 +51,13 @@ start_server() {
 }
 
 case "$action" in
+  start-if-built)
+    if [ ! -x "$wine" ] || [ ! -d "$(dirname "$WINEPREFIX")" ]; then
+      echo "wine-session: no wine or no Windows build: nothing to start"
+      exit 0
+    fi
+    exec sh "$0" start "$wine" "$WINEPREFIX"
+    ;;
   start)
     mkdir -p "$WINEPREFIX"
     : >"$log"
@@ -66,7 +77,7 @@ case "$action" in
     exit 0
     ;;
   *)
-    echo "usage: wine-session.sh start|stop WINE PREFIX" >&2
+    echo "usage: wine-session.sh start|start-if-built|stop WINE PREFIX" >&2
     exit 2
     ;;
 esac

@@ -239,6 +239,12 @@ class LineDialogue {
     return read_line(timeout_ms).value_or("");
   }
 
+  // Ends it at once, as a crash or a power cut would.
+  void kill() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    wait_for_exit(10000);
+  }
+
   void close_input() {
     if (in_ >= 0) ::close(in_);
     in_ = -1;

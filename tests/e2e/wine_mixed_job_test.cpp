@@ -1,0 +1,155 @@
+// The job on one workstation while a program on a workstation of the other
+// kind holds the table: the Linux jqjob beside a Windows program (under
+// wine), and jqjob.exe (under wine) beside a Linux program. A record the
+// other program keeps locked is left unchanged but counted, after the
+// second of retries; a table it holds exclusively is quietly not opened.
+//
+// jqjob.exe runs without a terminal (standard input from /dev/null, a
+// session of its own), as a scheduler starts it: no screen, so its count
+// is not shown; that it tried the locked record shows in the time between
+// the writes of the records around it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/job_screens.hpp"
+#include "support/job_tables.hpp"
+#include "support/job_terminal.hpp"
+#include "support/table_lock_holder.hpp"
+#include "support/temp_dir.hpp"
+#include "support/windows_lock_holder.hpp"
+#include "support/wine_runner.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::job_record;
+
+DbfBuilder three_records() {
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "pierwszy", "  0"));
+  table.record(job_record(' ', "drugi", "  1"));
+  table.record(job_record(' ', "trzeci", "  0"));
+  return table;
+}
+
+// What the other program does with the table while the job runs.
+struct Holding {
+  const char* name;
+  bool exclusive;                      // holds the table to itself; else shares it, record 2 locked
+  std::vector<std::uint32_t> changed;  // the records the job sets to 2
+  long count;                          // the count in the job's window
+};
+
+void PrintTo(const Holding& c, std::ostream* out) { *out << c.name; }
+
+const Holding kHoldings[] = {
+    {"RecordTwoLocked", false, {1, 3}, 3},
+    {"TableHeldExclusively", true, {}, 0},
+};
+
+std::string expected_after(const DbfBuilder& table, const Holding& c) {
+  std::string bytes = table.bytes();
+  for (std::uint32_t n : c.changed) bytes = test::with_kopie(bytes, table, n, "  2");
+  return bytes;
+}
+
+class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
+ protected:
+  void skip_without(const std::string& program) {
+    if (std::string why = wine_.unavailable(program); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(wine_.session_fault(), "");
+  }
+
+  test::WineRunner wine_;
+  test::TempDir folder_;
+  const DbfBuilder table_ = three_records();
+};
+
+TEST_P(WineMixedJobTest, TheLinuxJobBesideAWindowsProgram) {
+  const Holding& c = GetParam();
+  skip_without(test::WindowsLockHolder::kProgram);
+  if (IsSkipped() || HasFatalFailure()) return;
+  folder_.write("jq.dbf", table_.bytes());
+
+  test::WindowsLockHolder windows(wine_, folder_.path());
+  ASSERT_TRUE(windows.ready()) << windows.dialogue().error_output();
+  if (c.exclusive) {
+    ASSERT_EQ(windows.open_exclusive("jq.dbf"), "ok");
+  } else {
+    ASSERT_EQ(windows.open_shared("jq.dbf"), "ok");
+    ASSERT_EQ(windows.lock_record(2), "ok");
+  }
+
+  test::JobInTerminal job(folder_.path());
+  ASSERT_TRUE(job.wait_for_text("pozycji", 20000)) << job.terminal().plain();
+  EXPECT_TRUE(test::shows_result_window(job.screen(), c.count));
+  job.terminal().send_keys({"x"});
+  auto end = job.wait_for_end();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(job.error_output(), "");
+  EXPECT_EQ(folder_.read("jq.dbf"), expected_after(table_, c));
+  EXPECT_EQ(test::folder_names(folder_.path()), std::set<std::string>{"jq.dbf"});
+  // The Windows program still holds what it held: the job's unlocks gave
+  // back only its own locks.
+  test::TableLockHolder probe(folder_.file("jq.dbf"));
+  EXPECT_EQ(probe.open_shared(), !c.exclusive);
+  if (!c.exclusive) {
+    EXPECT_FALSE(probe.lock_record(2));
+  }
+}
+
+TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
+  const Holding& c = GetParam();
+  skip_without("jqjob.exe");
+  if (IsSkipped() || HasFatalFailure()) return;
+  folder_.write("jq.dbf", table_.bytes());
+
+  test::TableLockHolder other(folder_.file("jq.dbf"));
+  ASSERT_TRUE(other.is_open());
+  if (c.exclusive) {
+    ASSERT_TRUE(other.open_exclusive());
+  } else {
+    ASSERT_TRUE(other.open_shared());
+    ASSERT_TRUE(other.lock_record(2));
+  }
+
+  std::future<test::RunResult> running =
+      std::async(std::launch::async, [&] { return wine_.run({"jqjob.exe"}, folder_.path()); });
+  // When records 1 and 3 are written, seen from outside.
+  std::optional<std::chrono::steady_clock::time_point> first_written;
+  std::optional<std::chrono::steady_clock::time_point> third_written;
+  while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    const std::string bytes = folder_.read("jq.dbf");
+    const auto now = std::chrono::steady_clock::now();
+    if (!first_written && test::kopie_of(bytes, table_, 1) == "  2") first_written = now;
+    if (!third_written && test::kopie_of(bytes, table_, 3) == "  2") third_written = now;
+  }
+  const test::RunResult run = running.get();
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder_.read("jq.dbf"), expected_after(table_, c));
+  EXPECT_EQ(test::folder_names(folder_.path()), std::set<std::string>{"jq.dbf"});
+  if (!c.exclusive) {
+    ASSERT_TRUE(first_written && third_written);
+    // Three attempts on record 2 (two at once, one after half a second,
+    // then half a second more) lie between the two writes.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(*third_written - *first_written).count(), 800)
+        << "record 2 was given up without its second of retries";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holdings, WineMixedJobTest, ::testing::ValuesIn(kHoldings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace jq

@@ -25,10 +25,14 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Parallel jobs for builds and test runs: at most two, the machines being
+# 2-core ones shared by several builds.
+JQ_JOBS="${JQ_JOBS:-2}"
+
 # configure_and_build DIR [cmake args...]
 configure_and_build() {
   local dir="$1"
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  cmake --build "$dir" -j "$JQ_JOBS"
 }

@@ -2,6 +2,7 @@
 // and read-only rules, the write-back moments, memo texts, and the job's
 // pass over its table.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "lock_probe.hpp"
@@ -203,36 +204,58 @@ class MemoTest : public test::TableTest {
     const std::string dbt = read("m.dbt");
     return static_cast<std::uint8_t>(dbt[0]) | (static_cast<std::uint8_t>(dbt[1]) << 8);
   }
+  // The memo file while the table holds it exclusively, where the OS lets
+  // the test look (POSIX); nothing on Windows, which lets no other open in.
+  // The memo rules themselves are checked on every OS: through the fields
+  // while open, and on disk once the table is closed.
+  std::optional<std::string> held_dbt() const {
+    if (!can_look_at_held("m.dbt")) return std::nullopt;
+    return read("m.dbt");
+  }
+  std::optional<std::uint32_t> held_next_free() {
+    if (!can_look_at_held("m.dbt")) return std::nullopt;
+    return next_free();
+  }
 };
 
 TEST_F(MemoTest, WriteReadMoveAndEmpty) {
-  if (!can_look_at_held("m.dbt")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
   EXPECT_EQ(field_get("NOTE").as_string(), "");
   field_put("NOTE", Item("hello"));
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
-  EXPECT_EQ(next_free(), 2u);
+  if (auto n = held_next_free()) {
+    EXPECT_EQ(*n, 2u);
+  }
   EXPECT_EQ(field_get("NOTE").as_string(), "hello");
-  const std::string dbt = read("m.dbt");
-  ASSERT_EQ(dbt.size(), 1024u);
-  EXPECT_EQ(dbt.substr(512, 6), "hello\x1A");
-  EXPECT_EQ(dbt.substr(1023), "\x1A");
+  if (auto dbt = held_dbt()) {
+    ASSERT_EQ(dbt->size(), 1024u);
+    EXPECT_EQ(dbt->substr(512, 6), "hello\x1A");
+    EXPECT_EQ(dbt->substr(1023), "\x1A");
+  }
 
   field_put("NOTE", Item("bye"));  // short: in place
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
   EXPECT_EQ(field_get("NOTE").as_string(), "bye");
-  EXPECT_EQ(next_free(), 2u);
+  if (auto n = held_next_free()) {
+    EXPECT_EQ(*n, 2u);
+  }
 
   const std::string long_text(600, 'L');
   field_put("NOTE", Item(long_text));  // two blocks, at the next free one
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         2");
-  EXPECT_EQ(next_free(), 4u);
+  if (auto n = held_next_free()) {
+    EXPECT_EQ(*n, 4u);
+  }
   EXPECT_EQ(field_get("NOTE").as_string(), long_text);
 
   const std::string whole(512, 'W');
   field_put("BIN", Item(whole));  // a whole block: one more block of 0x1A
   EXPECT_EQ(std::string(area().record_buffer().substr(11, 4)), test::le32(4));
-  EXPECT_EQ(next_free(), 6u);
-  EXPECT_EQ(read("m.dbt").substr(5 * 512, 512), std::string(512, '\x1A'));
+  if (auto n = held_next_free()) {
+    EXPECT_EQ(*n, 6u);
+  }
+  if (auto dbt = held_dbt()) {
+    EXPECT_EQ(dbt->substr(5 * 512, 512), std::string(512, '\x1A'));
+  }
   EXPECT_EQ(field_get("BIN").as_string(), whole);
 
   field_put("NOTE", Item(""));
@@ -242,15 +265,33 @@ TEST_F(MemoTest, WriteReadMoveAndEmpty) {
   EXPECT_EQ(errors_.last().gencode, 33);
   DBCLOSEAREA();
   EXPECT_EQ(read("m.dbf")[0], '\x83');
+  // Every block as the steps above left it, each text followed by 0x1A
+  // to the end of its last block.
+  const std::string dbt = read("m.dbt");
+  ASSERT_EQ(dbt.size(), 6u * 512u);
+  EXPECT_EQ(next_free(), 6u);
+  EXPECT_EQ(dbt.substr(512, 512), "bye" + std::string(509, '\x1A'));
+  EXPECT_EQ(dbt.substr(2 * 512, 1024), long_text + std::string(424, '\x1A'));
+  EXPECT_EQ(dbt.substr(4 * 512, 512), whole);
+  EXPECT_EQ(dbt.substr(5 * 512, 512), std::string(512, '\x1A'));
 }
 
 TEST_F(MemoTest, NextFreeZeroNeverOverwritesBlockZero) {
-  if (!can_look_at_held("m.dbt")) GTEST_SKIP() << "the OS lets no other open see a file held exclusively";
+  // Made before the open, so every OS can check it: the table of the
+  // fixture is closed and opened again on the damaged memo file.
+  DBCLOSEAREA();
   dir_.write("m.dbt", std::string(512, '\0'));  // next free 0: damaged
+  use("m", "memo", false);
   field_put("NOTE", Item("x"));
   EXPECT_EQ(std::string(area().record_buffer().substr(1, 10)), "         1");
-  EXPECT_EQ(next_free(), 2u);
+  if (auto n = held_next_free()) {
+    EXPECT_EQ(*n, 2u);
+  }
   EXPECT_EQ(field_get("NOTE").as_string(), "x");
+  DBCLOSEAREA();
+  EXPECT_EQ(next_free(), 2u);
+  EXPECT_EQ(read("m.dbt").substr(4, 508), std::string(508, '\0'));  // block 0 kept, but for its number
+  EXPECT_EQ(read("m.dbt").substr(512), "x" + std::string(511, '\x1A'));
 }
 
 // In shared use a memo text is read under a shared lock and written under

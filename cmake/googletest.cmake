@@ -10,3 +10,6 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 # SYSTEM: its headers are not ours to keep free of warnings.
 add_subdirectory(${JQ_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+foreach(target gtest gtest_main)
+  target_compile_options(${target} PRIVATE ${JQ_TEST_COMPILE_OPTIONS})
+endforeach()

@@ -16,6 +16,7 @@
 #include "console/win32/console_api.hpp"
 #include "console/win32/console_device.hpp"
 #include "console/win32/console_records.hpp"
+#include "console/win32/control_handler.hpp"
 
 namespace jq::win32 {
 namespace {
@@ -279,13 +280,13 @@ TEST_F(Win32ConsoleDeviceTest, MouseRecordsWhenTheMaskAsksForThem) {
   EXPECT_EQ(codes(255), (std::vector<int>{1002, 1003, 1007, 1001}));
   EXPECT_EQ(device_.mouse_row(), 5);
   EXPECT_EQ(device_.mouse_column(), 9);
-  type({mouse_event(1, 1, FROM_LEFT_1ST_BUTTON_PRESSED, 0), key_event(true, 'a', 0x1E, 'a', 0)});
+  type({mouse_event(1, 1, FROM_LEFT_1ST_BUTTON_PRESSED, 0), key_event(true, 'A', 0x1E, 'a', 0)});
   EXPECT_EQ(codes(kEventKeyboard), std::vector<int>{'a'}) << "keyboard only";
 }
 
 TEST_F(Win32ConsoleDeviceTest, WithoutMouseInputMouseRecordsGiveNothing) {
   start(false);
-  type({mouse_event(1, 1, FROM_LEFT_1ST_BUTTON_PRESSED, 0), key_event(true, 'b', 0x30, 'b', 0)});
+  type({mouse_event(1, 1, FROM_LEFT_1ST_BUTTON_PRESSED, 0), key_event(true, 'B', 0x30, 'b', 0)});
   EXPECT_EQ(codes(255), std::vector<int>{'b'});
 }
 
@@ -293,7 +294,7 @@ TEST_F(Win32ConsoleDeviceTest, AWaitEndsWhenAKeyArrives) {
   start();
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    type({key_event(true, 'k', 0x25, 'k', 0)});
+    type({key_event(true, 'K', 0x25, 'k', 0)});
   });
   const auto before = std::chrono::steady_clock::now();
   device_.wait_for_input(5000);
@@ -303,7 +304,20 @@ TEST_F(Win32ConsoleDeviceTest, AWaitEndsWhenAKeyArrives) {
   EXPECT_EQ(codes(), std::vector<int>{'k'});
 }
 
-TEST_F(Win32ConsoleDeviceTest, CtrlBreakIsTheBreakCode) {
+TEST_F(Win32ConsoleDeviceTest, TheControlHandlerTakesBreakAndPassesCtrlCOn) {
+  start();
+  EXPECT_FALSE(on_control_event(CTRL_C_EVENT)) << "Ctrl+C goes on to the next handler";
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0);
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "reported once";
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "two breaks between two looks count once";
+}
+
+TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
   start();
   if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
     GTEST_SKIP() << "this console cannot send Ctrl+Break to its programs (error " << GetLastError() << ")";

@@ -24,6 +24,9 @@ using test::job_record;
 using test::JobInTerminal;
 
 constexpr int kStartMs = 60000;
+// A key's way through tmux, wine's console and the job; generous, since a
+// loaded machine slows wine most.
+constexpr int kReactMs = 15000;
 
 std::filesystem::path job_exe() { return test::win_build_dir() / "jqjob.exe"; }
 
@@ -32,6 +35,12 @@ std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder) {
 }
 
 test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_colours(job.screen()); }
+
+// The result window once wine's console has drawn all of it.
+::testing::AssertionResult shows_result_window_soon(JobInTerminal& job, long count) {
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(screen_of(job), count)); }, kReactMs);
+  return test::shows_result_window(screen_of(job), count);
+}
 
 TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
   JQ_REQUIRE_WINE_PROGRAM(job_exe());
@@ -48,11 +57,11 @@ TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
 
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(screen_of(*job), 4));
+  EXPECT_TRUE(shows_result_window_soon(*job, 4));
   EXPECT_TRUE(job->running()) << "the window must wait for a key";
 
   job->terminal().send_keys({"x"});
-  auto end = job->wait_for_end(5000);
+  auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << "a key did not close the window";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job->error_output(), "");
@@ -75,8 +84,8 @@ TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
   const std::int64_t shown_at = job->elapsed_ms();
-  EXPECT_TRUE(test::shows_result_window(screen_of(*job), 0));
-  auto end = job->wait_for_end(15000);
+  EXPECT_TRUE(shows_result_window_soon(*job, 0));
+  auto end = job->wait_for_end(20000);
   ASSERT_TRUE(end.has_value()) << "the window never closed";
   EXPECT_EQ(end->exit_code, 0);
   // Loose bounds: the window waits about five seconds, then the run ends.
@@ -96,7 +105,7 @@ TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
   job->terminal().send_keys({"M-c"});
-  auto end = job->wait_for_end(5000);
+  auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   const std::string report = job->error_output();
@@ -115,24 +124,29 @@ TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere
   test::TempDir folder;
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
+  test::eventually([&] { return static_cast<bool>(test::shows_dialog(screen_of(*job), kMissingLines, kAllChoices)); },
+                   kReactMs);
   EXPECT_TRUE(test::shows_dialog(screen_of(*job), kMissingLines, kAllChoices));
 
   // Right moves the highlight to Retry; Escape cannot dismiss the dialog.
   job->terminal().send_keys({"Right"});
-  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 36).background == test::kBlue; }, 5000))
+  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 36).background == test::kBlue; }, kReactMs))
       << job->terminal().plain();
+  // Escape cannot dismiss it: the open is tried again and the dialog comes
+  // back with the first choice highlighted.
   job->terminal().send_keys({"Escape"});
-  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)"));
+  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 28).background == test::kBlue; }, kReactMs))
+      << job->terminal().plain();
   EXPECT_TRUE(job->running());
 
   DbfBuilder table = test::job_table();
   table.record(job_record(' ', "jeden", "  0"));
   folder.write("jq.dbf", table.bytes());
   job->terminal().send_keys({"r"});
-  ASSERT_TRUE(job->wait_for_text("pozycji")) << job->terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(screen_of(*job), 1));
+  ASSERT_TRUE(job->wait_for_text("pozycji", kReactMs)) << job->terminal().plain();
+  EXPECT_TRUE(shows_result_window_soon(*job, 1));
   job->terminal().send_keys({"Enter"});
-  auto end = job->wait_for_end(5000);
+  auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
@@ -144,7 +158,7 @@ TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
   job->terminal().send_keys({"q"});
-  auto end = job->wait_for_end(5000);
+  auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << job->terminal().plain();
   EXPECT_EQ(end->exit_code, 1);
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"error.log"});

@@ -23,7 +23,9 @@ using test::JobInTerminal;
 // Starting a program under wine takes a second or two; the first start in
 // a fresh prefix far longer.
 constexpr int kStartMs = 60000;
-constexpr int kKeyMs = 5000;
+// A key's way through tmux, wine's console and the program; generous,
+// since a loaded machine slows wine most.
+constexpr int kKeyMs = 15000;
 
 std::filesystem::path key_echo() { return test::win_build_dir() / "e2e" / "e2e_key_echo.exe"; }
 

@@ -20,14 +20,16 @@ std::atomic<bool> break_requested{false};
 // the console given back. The main thread's exit ends this wait with it.
 constexpr DWORD kCloseGraceMs = 4500;
 
-BOOL WINAPI control_handler(DWORD event) {
-  if (event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  break_requested.store(true);
-  if (event == CTRL_CLOSE_EVENT) Sleep(kCloseGraceMs);
-  return TRUE;
-}
+BOOL WINAPI control_handler(DWORD event) { return on_control_event(event) ? TRUE : FALSE; }
 
 }  // namespace
+
+bool on_control_event(unsigned long event) {
+  if (event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return false;
+  break_requested.store(true);
+  if (event == CTRL_CLOSE_EVENT) Sleep(kCloseGraceMs);
+  return true;
+}
 
 void install_control_handler() { SetConsoleCtrlHandler(control_handler, TRUE); }
 void remove_control_handler() { SetConsoleCtrlHandler(control_handler, FALSE); }

@@ -6,6 +6,9 @@
 
 namespace jq::win32 {
 
+// What the handler does with one event: true when it took it.
+bool on_control_event(unsigned long event);
+
 // Registers the handler; remove_control_handler takes it away again.
 void install_control_handler();
 void remove_control_handler();

@@ -30,8 +30,8 @@ constexpr int kReactMs = 15000;
 
 std::filesystem::path job_exe() { return test::win_build_dir() / "jqjob.exe"; }
 
-std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder) {
-  return std::make_unique<JobInTerminal>(folder.path(), test::wine_command(job_exe()));
+std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder, const std::string& arguments = "") {
+  return std::make_unique<JobInTerminal>(folder.path(), test::wine_command(job_exe(), arguments));
 }
 
 test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_colours(job.screen()); }
@@ -95,6 +95,7 @@ TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
   EXPECT_EQ(folder.read("jq.dbf"), table.bytes());
 }
 
+// Started with the INFO switch, so the binding names itself first.
 TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
   JQ_REQUIRE_WINE_PROGRAM(job_exe());
   test::TempDir folder;
@@ -102,13 +103,14 @@ TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
   table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
   folder.write("jq.dbf", table.bytes());
 
-  auto job = run_job(folder);
+  auto job = run_job(folder, "//INFO");
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
   job->terminal().send_keys({"M-c"});
   auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   const std::string report = job->error_output();
+  EXPECT_EQ(report.substr(0, report.find('\n') + 1), "jqjob Terminal: Win32 buffered console\r\n") << report;
   EXPECT_NE(report.find("Cancelled at: _OKNO_"), std::string::npos) << report;
   EXPECT_NE(report.find("MAIN ("), std::string::npos) << report;
   // Nothing runs after the cancel: the window stays on the console.

@@ -4,6 +4,32 @@
 // ends the program. Wine turns the terminal's key sequences into console
 // input records (Escape with character 0, arrows without the enhanced-key
 // flag), so this is the binding's own translation at work, end to end.
+//
+// What wine's console in a terminal cannot show, and where it is covered
+// instead (a Windows console is needed to see it for real):
+// - Buffer and window are both the terminal's size, so the window moved
+//   inside a taller buffer, and given back at stop, is seen only through
+//   the console API (Win32ConsoleDeviceTest, run by wine_console_device_test
+//   in wine's console without a terminal).
+// - The terminal shows the cursor as visible or hidden; its sizes (13, 50,
+//   99, 66) are seen only through GetConsoleCursorInfo (same tests).
+// - No key makes Ctrl+Break or the close event: wine keeps the terminal's
+//   signal keys, Ctrl+C is SIGINT and reaches the program as the Ctrl+C
+//   event (passed on: the program ends, where a Windows console with mouse
+//   input gives the key 3), SIGHUP and SIGTERM end it without a close event,
+//   and GenerateConsoleCtrlEvent fails. The handler's choice is tested by
+//   calling it.
+// - Mouse: wine neither asks the terminal for mouse reports nor reads them;
+//   mouse records are tested by writing them into the console's queue.
+// - Alt+keypad: a terminal sends no keypad scan codes and wine never marks
+//   an Alt release as ending a keypad entry. Wine's unmarked arrows read as
+//   keypad digits while Alt is held, so Alt+arrow gives no key under wine.
+// - Home and End as tmux sends them (ESC [1~, ESC [4~) reach the program as
+//   records with no virtual key: no key.
+// - Attribute 0x07 is drawn in the terminal's default colours, and a
+//   foreground turning white resets the background (W/R after W+/R shows
+//   without its red); the job's screens use neither case.
+// - Exit codes reach the shell as their low 8 bits.
 #include <gtest/gtest.h>
 
 #include <filesystem>

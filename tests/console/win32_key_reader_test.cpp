@@ -155,23 +155,14 @@ const TranslationCase kTranslations[] = {
     {"question mark", down(vk::kSlash, 0x35, '?', kShift), 63},
 };
 
-void PrintTo(const TranslationCase& c, std::ostream* out) { *out << c.what; }
-
-class Win32KeyTranslationTest : public ::testing::TestWithParam<TranslationCase> {};
-
-TEST_P(Win32KeyTranslationTest, RecordGivesCode) {
-  const TranslationCase& c = GetParam();
-  EXPECT_EQ(translate_key(c.record), c.code);
+// The tables run as loops inside one test each: under wine every test is a
+// process of its own, and a table of a hundred records would start a
+// hundred. A failure names its case.
+TEST(Win32KeyTranslationTest, EachRecordGivesItsCode) {
+  for (const TranslationCase& c : kTranslations) {
+    EXPECT_EQ(translate_key(c.record), c.code) << c.what;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Records, Win32KeyTranslationTest, ::testing::ValuesIn(kTranslations),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.what)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name + "_" + std::to_string(info.index);
-                         });
 
 TEST(Win32KeyTranslationTest, EveryTableSpecialKeyIsFoundByVirtualKeyAlone) {
   // Whatever the enhanced flag and the character: wine and Windows differ
@@ -274,8 +265,6 @@ struct SequenceCase {
   std::vector<int> codes;
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.what; }
-
 std::vector<SequenceCase> sequence_cases() {
   return {
       {"Alt, keypad 6 and 5, Alt released gives 65",
@@ -337,14 +326,11 @@ std::vector<SequenceCase> sequence_cases() {
   };
 }
 
-class Win32KeySequenceTest : public ::testing::TestWithParam<SequenceCase> {};
-
-TEST_P(Win32KeySequenceTest, RecordsGiveCodes) {
-  const SequenceCase& c = GetParam();
-  EXPECT_EQ(codes_of(c.records), c.codes);
+TEST(Win32KeySequenceTest, EachSequenceOfRecordsGivesItsCodes) {
+  for (const SequenceCase& c : sequence_cases()) {
+    EXPECT_EQ(codes_of(c.records), c.codes) << c.what;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Sequences, Win32KeySequenceTest, ::testing::ValuesIn(sequence_cases()));
 
 TEST(Win32AltNumpadTest, TheEntryKeepsItsStateBetweenRecords) {
   AltNumpadEntry entry;
@@ -426,8 +412,6 @@ struct MouseCase {
   std::vector<int> codes;
 };
 
-void PrintTo(const MouseCase& c, std::ostream* out) { *out << c.what; }
-
 constexpr std::uint32_t kLeft = mouse::kLeftButton;
 constexpr std::uint32_t kRight = mouse::kRightButton;
 constexpr std::uint32_t kMoved = mouse::kMoved;
@@ -455,17 +439,14 @@ std::vector<MouseCase> mouse_cases() {
   };
 }
 
-class Win32MouseTest : public ::testing::TestWithParam<MouseCase> {};
-
-TEST_P(Win32MouseTest, RecordsGiveCodes) {
-  const MouseCase& c = GetParam();
-  ConsoleKeyReader reader;
-  Queue queue;
-  for (const MouseRecord& r : c.records) queue.add(r);
-  EXPECT_EQ(codes(reader, queue, c.mask), c.codes);
+TEST(Win32MouseTest, EachSequenceOfRecordsGivesItsCodes) {
+  for (const MouseCase& c : mouse_cases()) {
+    ConsoleKeyReader reader;
+    Queue queue;
+    for (const MouseRecord& r : c.records) queue.add(r);
+    EXPECT_EQ(codes(reader, queue, c.mask), c.codes) << c.what;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Records, Win32MouseTest, ::testing::ValuesIn(mouse_cases()));
 
 TEST(Win32MouseTest, ThePositionIsKeptForTheMouseRowAndColumn) {
   ConsoleKeyReader reader;

@@ -204,8 +204,8 @@ TEST_F(Win32ConsoleDeviceTest, CursorShapesAreConsoleCursorSizesAndHidingIsNever
     DWORD size;
     BOOL visible;
   };
-  for (const Look& look : {Look{2, 50, TRUE}, Look{3, 99, TRUE}, Look{4, 66, TRUE}, Look{0, 13, FALSE},
-                           Look{1, 13, TRUE}}) {
+  for (const Look& look :
+       {Look{2, 50, TRUE}, Look{3, 99, TRUE}, Look{4, 66, TRUE}, Look{0, 13, FALSE}, Look{1, 13, TRUE}}) {
     device_.set_cursor_shape(look.shape);
     CONSOLE_CURSOR_INFO cursor{};
     ASSERT_TRUE(GetConsoleCursorInfo(output_, &cursor));
@@ -234,7 +234,8 @@ TEST_F(Win32ConsoleDeviceTest, CursorShapesAreConsoleCursorSizesAndHidingIsNever
 }
 
 TEST_F(Win32ConsoleDeviceTest, TheInputModeWithAndWithoutTheMouse) {
-  ASSERT_TRUE(SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
+  ASSERT_TRUE(
+      SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
   start(true);
   DWORD mode = 0;
   ASSERT_TRUE(GetConsoleMode(input_, &mode));
@@ -243,7 +244,8 @@ TEST_F(Win32ConsoleDeviceTest, TheInputModeWithAndWithoutTheMouse) {
   ASSERT_TRUE(GetConsoleMode(input_, &mode));
   EXPECT_EQ(mode & 0x1F, static_cast<DWORD>(ENABLE_MOUSE_INPUT)) << "stop leaves the mode as start set it";
 
-  ASSERT_TRUE(SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
+  ASSERT_TRUE(
+      SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
   start(false);
   ASSERT_TRUE(GetConsoleMode(input_, &mode));
   EXPECT_EQ(mode & 0x1F, static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
@@ -253,8 +255,9 @@ TEST_F(Win32ConsoleDeviceTest, KeyRecordsOfTheConsoleQueueBecomeCodes) {
   start();
   constexpr DWORD kAlt = control::kLeftAlt;
   type({
-      key_event(true, 'T', 0x14, 'T', control::kShift), key_event(false, 'T', 0x14, 'T', control::kShift),
-      key_event(true, 'A', 0x1E, 'a', 0, 3),  // held: a repeat count of 3
+      key_event(true, 'T', 0x14, 'T', control::kShift),
+      key_event(false, 'T', 0x14, 'T', control::kShift),
+      key_event(true, 'A', 0x1E, 'a', 0, 3),   // held: a repeat count of 3
       key_event(true, VK_ESCAPE, 0x01, 0, 0),  // as wine reports Escape
       key_event(true, VK_UP, 0x48, 0, 0),      // as wine reports the arrows
       key_event(true, VK_LEFT, 0x4B, 0, control::kEnhancedKey),
@@ -263,11 +266,15 @@ TEST_F(Win32ConsoleDeviceTest, KeyRecordsOfTheConsoleQueueBecomeCodes) {
       key_event(true, 'T', 0x14, 20, control::kLeftCtrl),
       key_event(true, 'A', 0x1E, 0xA5, control::kRightAlt | control::kLeftCtrl),  // a national character
       // Alt, keypad 6 and 5, Alt released: "A".
-      key_event(true, VK_MENU, 0x38, 0, kAlt), key_event(true, VK_NUMPAD6, 0x4D, 0, kAlt),
-      key_event(false, VK_NUMPAD6, 0x4D, 0, kAlt), key_event(true, VK_NUMPAD5, 0x4C, 0, kAlt),
-      key_event(false, VK_NUMPAD5, 0x4C, 0, kAlt), key_event(false, VK_MENU, 0x38, 0, control::kAltNumpadEnd),
+      key_event(true, VK_MENU, 0x38, 0, kAlt),
+      key_event(true, VK_NUMPAD6, 0x4D, 0, kAlt),
+      key_event(false, VK_NUMPAD6, 0x4D, 0, kAlt),
+      key_event(true, VK_NUMPAD5, 0x4C, 0, kAlt),
+      key_event(false, VK_NUMPAD5, 0x4C, 0, kAlt),
+      key_event(false, VK_MENU, 0x38, 0, control::kAltNumpadEnd),
       // Alt alone: nothing.
-      key_event(true, VK_MENU, 0x38, 0, kAlt), key_event(false, VK_MENU, 0x38, 0, 0),
+      key_event(true, VK_MENU, 0x38, 0, kAlt),
+      key_event(false, VK_MENU, 0x38, 0, 0),
       key_event(true, 'C', 0x2E, 'c', kAlt),
   });
   EXPECT_EQ(codes(), (std::vector<int>{84, 97, 97, 97, 27, 5, 19, 28, 423, 20, 0xA5, 65, 302}));

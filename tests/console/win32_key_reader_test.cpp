@@ -168,12 +168,23 @@ TEST(Win32KeyTranslationTest, EveryTableSpecialKeyIsFoundByVirtualKeyAlone) {
   // Whatever the enhanced flag and the character: wine and Windows differ
   // in both.
   const std::pair<int, SpecialKey> keys[] = {
-      {vk::kBackspace, SpecialKey::backspace}, {vk::kTab, SpecialKey::tab},       {vk::kEnter, SpecialKey::enter},
-      {vk::kEscape, SpecialKey::escape},       {vk::kPageUp, SpecialKey::page_up}, {vk::kPageDown, SpecialKey::page_down},
-      {vk::kEnd, SpecialKey::end},             {vk::kHome, SpecialKey::home},     {vk::kLeft, SpecialKey::left},
-      {vk::kUp, SpecialKey::up},               {vk::kRight, SpecialKey::right},   {vk::kDown, SpecialKey::down},
-      {vk::kInsert, SpecialKey::insert},       {vk::kDelete, SpecialKey::del},    {vk::kPadMultiply, SpecialKey::pad_star},
-      {vk::kPadAdd, SpecialKey::pad_plus},     {vk::kPadSubtract, SpecialKey::pad_minus},
+      {vk::kBackspace, SpecialKey::backspace},
+      {vk::kTab, SpecialKey::tab},
+      {vk::kEnter, SpecialKey::enter},
+      {vk::kEscape, SpecialKey::escape},
+      {vk::kPageUp, SpecialKey::page_up},
+      {vk::kPageDown, SpecialKey::page_down},
+      {vk::kEnd, SpecialKey::end},
+      {vk::kHome, SpecialKey::home},
+      {vk::kLeft, SpecialKey::left},
+      {vk::kUp, SpecialKey::up},
+      {vk::kRight, SpecialKey::right},
+      {vk::kDown, SpecialKey::down},
+      {vk::kInsert, SpecialKey::insert},
+      {vk::kDelete, SpecialKey::del},
+      {vk::kPadMultiply, SpecialKey::pad_star},
+      {vk::kPadAdd, SpecialKey::pad_plus},
+      {vk::kPadSubtract, SpecialKey::pad_minus},
       {vk::kPadDivide, SpecialKey::pad_slash},
   };
   for (const auto& [virtual_key, which] : keys) {
@@ -253,8 +264,12 @@ std::vector<int> codes_of(const std::vector<KeyRecord>& records) {
 
 // Windows reports the keypad digits with Num Lock on as VK_NUMPADn and,
 // while Alt is held, with no character.
-KeyRecord pad_down(int digit) { return down(kNumpad0 + digit, kKeypadDigitScans[static_cast<std::size_t>(digit)], 0, kAlt); }
-KeyRecord pad_up(int digit) { return up(kNumpad0 + digit, kKeypadDigitScans[static_cast<std::size_t>(digit)], 0, kAlt); }
+KeyRecord pad_down(int digit) {
+  return down(kNumpad0 + digit, kKeypadDigitScans[static_cast<std::size_t>(digit)], 0, kAlt);
+}
+KeyRecord pad_up(int digit) {
+  return up(kNumpad0 + digit, kKeypadDigitScans[static_cast<std::size_t>(digit)], 0, kAlt);
+}
 const KeyRecord kAltDown = down(vk::kAlt, scan::kAlt, 0, kAlt);
 const KeyRecord kAltUp = up(vk::kAlt, scan::kAlt, 0);
 const KeyRecord kAltUpEndingEntry = up(vk::kAlt, scan::kAlt, 0, control::kAltNumpadEnd);
@@ -273,7 +288,9 @@ std::vector<SequenceCase> sequence_cases() {
       {"the number is taken modulo 256 digit by digit",
        {kAltDown, pad_down(3), pad_up(3), pad_down(0), pad_up(0), pad_down(0), pad_up(0), kAltUpEndingEntry},
        {44}},
-      {"255", {kAltDown, pad_down(2), pad_up(2), pad_down(5), pad_up(5), pad_down(5), pad_up(5), kAltUpEndingEntry}, {255}},
+      {"255",
+       {kAltDown, pad_down(2), pad_up(2), pad_down(5), pad_up(5), pad_down(5), pad_up(5), kAltUpEndingEntry},
+       {255}},
       {"a number of 256 gives no key",
        {kAltDown, pad_down(2), pad_up(2), pad_down(5), pad_up(5), pad_down(6), pad_up(6), kAltUpEndingEntry},
        {}},
@@ -294,8 +311,8 @@ std::vector<SequenceCase> sequence_cases() {
        {kAltDown, pad_down(6), pad_up(6), down('X', 0x2D, 'x', kAlt), up('X', 0x2D, 'x', kAlt), kAltUpEndingEntry},
        {301}},
       {"an enhanced key ends the entry and is read itself",
-       {kAltDown, pad_down(4), pad_up(4), down(vk::kUp, 0x48, 0, kAlt | kEnhanced), up(vk::kUp, 0x48, 0, kAlt | kEnhanced),
-        kAltUpEndingEntry},
+       {kAltDown, pad_down(4), pad_up(4), down(vk::kUp, 0x48, 0, kAlt | kEnhanced),
+        up(vk::kUp, 0x48, 0, kAlt | kEnhanced), kAltUpEndingEntry},
        {408}},
       // Wine reports the grey arrows without the enhanced flag, so with Alt
       // held they are keypad digits, as keypad 8 with Num Lock off is.
@@ -419,22 +436,31 @@ constexpr std::uint32_t kTwice = mouse::kDoubleClick;
 
 std::vector<MouseCase> mouse_cases() {
   return {
-      {"keyboard only: no mouse codes", kEventKeyboard,
-       {mouse_at(1, 1, kLeft, 0), mouse_at(1, 1, 0, 0), mouse_at(2, 2, 0, kMoved)}, {}},
-      {"everything: click, move, release", 255,
-       {mouse_at(1, 1, kLeft, 0), mouse_at(1, 2, kLeft, kMoved), mouse_at(1, 2, 0, 0)}, {1002, 1001, 1003}},
-      {"double clicks", 255,
+      {"keyboard only: no mouse codes",
+       kEventKeyboard,
+       {mouse_at(1, 1, kLeft, 0), mouse_at(1, 1, 0, 0), mouse_at(2, 2, 0, kMoved)},
+       {}},
+      {"everything: click, move, release",
+       255,
+       {mouse_at(1, 1, kLeft, 0), mouse_at(1, 2, kLeft, kMoved), mouse_at(1, 2, 0, 0)},
+       {1002, 1001, 1003}},
+      {"double clicks",
+       255,
        {mouse_at(1, 1, kLeft, 0), mouse_at(1, 1, 0, 0), mouse_at(1, 1, kLeft, kTwice), mouse_at(1, 1, 0, 0),
         mouse_at(3, 3, kRight, 0), mouse_at(3, 3, 0, 0), mouse_at(3, 3, kRight, kTwice), mouse_at(3, 3, 0, 0)},
        {1002, 1003, 1006, 1003, 1004, 1005, 1007, 1005}},
-      {"left down only", kEventLeftDown,
+      {"left down only",
+       kEventLeftDown,
        {mouse_at(1, 1, 0, kMoved), mouse_at(1, 1, kLeft, 0), mouse_at(1, 1, 0, 0), mouse_at(1, 1, kRight, 0)},
        {1002}},
-      {"the release of the button pressed last", kEventLeftUp | kEventRightUp | kEventLeftDown | kEventRightDown,
+      {"the release of the button pressed last",
+       kEventLeftUp | kEventRightUp | kEventLeftDown | kEventRightDown,
        {mouse_at(1, 1, kRight, 0), mouse_at(1, 1, 0, 0), mouse_at(1, 1, kLeft, 0), mouse_at(1, 1, 0, 0)},
        {1004, 1005, 1002, 1003}},
       {"a release before any press gives nothing", kEventLeftUp | kEventRightUp, {mouse_at(1, 1, 0, 0)}, {}},
-      {"a move is no release", kEventLeftDown | kEventLeftUp, {mouse_at(1, 1, kLeft, 0), mouse_at(1, 2, 0, kMoved)},
+      {"a move is no release",
+       kEventLeftDown | kEventLeftUp,
+       {mouse_at(1, 1, kLeft, 0), mouse_at(1, 2, 0, kMoved)},
        {1002}},
   };
 }

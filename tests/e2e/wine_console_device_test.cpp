@@ -23,9 +23,9 @@ TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
   JQ_REQUIRE_WINE_PROGRAM(console_tests());
   test::TempDir folder;
   const std::filesystem::path report = folder.path() / "report.txt";
-  test::JobInTerminal run(folder.path(), test::wine_command(console_tests(), "--gtest_filter='Win32ConsoleDevice*' > " +
-                                                                                  test::shell_quote(report.string()) +
-                                                                                  " 2>&1"));
+  test::JobInTerminal run(folder.path(),
+                          test::wine_command(console_tests(), "--gtest_filter='Win32ConsoleDevice*' > " +
+                                                                  test::shell_quote(report.string()) + " 2>&1"));
   auto end = run.wait_for_end(120000);
   ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::file_text(report);
   const std::string output = test::file_text(report);

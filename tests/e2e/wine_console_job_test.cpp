@@ -47,8 +47,8 @@ TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
   test::TempDir folder;
   DbfBuilder table = test::job_table();
   DbfBuilder changed = test::job_table();
-  const std::vector<std::pair<std::string, std::string>> kopie = {
-      {"  0", "  2"}, {"  1", "  2"}, {"  2", "  2"}, {"  5", "  5"}, {"   ", "  2"}, {" -3", "  2"}};
+  const std::vector<std::pair<std::string, std::string>> kopie = {{"  0", "  2"}, {"  1", "  2"}, {"  2", "  2"},
+                                                                  {"  5", "  5"}, {"   ", "  2"}, {" -3", "  2"}};
   for (std::size_t i = 0; i < kopie.size(); ++i) {
     table.record(job_record(' ', "r" + std::to_string(i), kopie[i].first));
     changed.record(job_record(' ', "r" + std::to_string(i), kopie[i].second));

@@ -94,13 +94,13 @@ struct KeyCase {
 // Letters, Enter, Escape, the arrows, the function keys and the editing
 // keys, plain and with modifiers.
 const KeyCase kKeys[] = {
-    {"a", 97},       {"T", 84},        {"t", 116},       {"N", 78},          {"n", 110},      {"Space", 32},
-    {"5", 53},       {"Enter", 13},    {"Escape", 27},   {"Up", 5},          {"Down", 24},    {"Left", 19},
-    {"Right", 4},    {"F1", 28},       {"F2", -1},       {"F10", -9},        {"F12", -41},    {"Tab", 9},
-    {"BTab", 271},   {"BSpace", 8},    {"Delete", 7},    {"IC", 22},         {"PPage", 18},   {"NPage", 3},
-    {"C-t", 20},     {"C-a", 1},       {"C-Left", 26},   {"C-Right", 2},     {"S-Up", 425},   {"C-Up", 397},
-    {"S-F1", -10},   {"C-F1", -20},    {"M-F1", -30},    {"M-x", 301},       {"M-d", 288},    {"M-1", 376},
-    {"M-Enter", 284}, {"M-Tab", 421},  {"M-Escape", 257}, {"M-BSpace", 270},
+    {"a", 97},        {"T", 84},      {"t", 116},        {"N", 78},         {"n", 110},    {"Space", 32},
+    {"5", 53},        {"Enter", 13},  {"Escape", 27},    {"Up", 5},         {"Down", 24},  {"Left", 19},
+    {"Right", 4},     {"F1", 28},     {"F2", -1},        {"F10", -9},       {"F12", -41},  {"Tab", 9},
+    {"BTab", 271},    {"BSpace", 8},  {"Delete", 7},     {"IC", 22},        {"PPage", 18}, {"NPage", 3},
+    {"C-t", 20},      {"C-a", 1},     {"C-Left", 26},    {"C-Right", 2},    {"S-Up", 425}, {"C-Up", 397},
+    {"S-F1", -10},    {"C-F1", -20},  {"M-F1", -30},     {"M-x", 301},      {"M-d", 288},  {"M-1", 376},
+    {"M-Enter", 284}, {"M-Tab", 421}, {"M-Escape", 257}, {"M-BSpace", 270},
 };
 
 TEST_F(WineConsoleKeysTest, KeysReachInkeyWithTheConsoleCodes) {

@@ -46,7 +46,8 @@ inline std::string wine_environment() {
 
 // The command line that runs a Windows program under wine.
 inline std::string wine_command(const std::filesystem::path& program, const std::string& arguments = "") {
-  std::string line = wine_environment() + " " + shell_quote(wine_binary().string()) + " " + shell_quote(program.string());
+  std::string line =
+      wine_environment() + " " + shell_quote(wine_binary().string()) + " " + shell_quote(program.string());
   if (!arguments.empty()) line += " " + arguments;
   return line;
 }
@@ -77,7 +78,8 @@ inline bool ensure_wine(std::string& why) {
         wine + " wineboot -i",
         wine + " reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /t REG_SZ /d null /f",
         // A program that crashes ends instead of waiting in the debugger.
-        wine + " reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' /v Debugger /t REG_SZ /d '' /f",
+        wine +
+            " reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' /v Debugger /t REG_SZ /d '' /f",
     };
     ready = true;
     for (const std::string& step : steps) {
@@ -110,16 +112,15 @@ inline TerminalScreen with_console_colours(TerminalScreen screen) {
 }  // namespace jq::test
 
 // Skips the test unless the Windows program is built and wine is ready.
-#define JQ_REQUIRE_WINE_PROGRAM(program)                                                                   \
-  do {                                                                                                     \
-    if (!std::filesystem::exists(program)) {                                                               \
-      GTEST_SKIP() << (program) << " is not built: build the Windows target (cmake --toolchain "           \
-                   << "cmake/mingw-w64.cmake) into " << ::jq::test::win_build_dir()                       \
-                   << " or set JQ_WIN_BUILD_DIR";                                                          \
-    }                                                                                                      \
-    if (!std::filesystem::exists(::jq::test::wine_binary())) {                                             \
-      GTEST_SKIP() << "wine is not installed (" << ::jq::test::wine_binary() << ")";                       \
-    }                                                                                                      \
-    std::string wine_why;                                                                                  \
-    ASSERT_TRUE(::jq::test::ensure_wine(wine_why)) << wine_why;                                            \
+#define JQ_REQUIRE_WINE_PROGRAM(program)                                                                           \
+  do {                                                                                                             \
+    if (!std::filesystem::exists(program)) {                                                                       \
+      GTEST_SKIP() << (program) << " is not built: build the Windows target (cmake --toolchain "                   \
+                   << "cmake/mingw-w64.cmake) into " << ::jq::test::win_build_dir() << " or set JQ_WIN_BUILD_DIR"; \
+    }                                                                                                              \
+    if (!std::filesystem::exists(::jq::test::wine_binary())) {                                                     \
+      GTEST_SKIP() << "wine is not installed (" << ::jq::test::wine_binary() << ")";                               \
+    }                                                                                                              \
+    std::string wine_why;                                                                                          \
+    ASSERT_TRUE(::jq::test::ensure_wine(wine_why)) << wine_why;                                                    \
   } while (false)

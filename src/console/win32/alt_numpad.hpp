@@ -12,8 +12,7 @@ namespace jq::win32 {
 
 // Scan codes of the keypad digits 0 to 9. They are shared with the grey
 // cursor block, which the console marks as enhanced keys.
-inline constexpr std::array<int, 10> kKeypadDigitScans = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                          0x4C, 0x4D, 0x47, 0x48, 0x49};
+inline constexpr std::array<int, 10> kKeypadDigitScans = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
 static_assert(kKeypadDigitScans[5] == 0x4C && kKeypadDigitScans[0] == 0x52);
 
 // The keypad digit of a scan code, or -1.

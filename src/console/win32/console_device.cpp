@@ -133,8 +133,8 @@ void Win32ConsoleDevice::build_screen() {
   const int height = window.Bottom - window.Top + 1;
   if (width <= 0 || height <= 0) return;
   std::vector<CHAR_INFO> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (!ReadConsoleOutputA(as_handle(output_), shown.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
-                          COORD{0, 0}, &window)) {
+  if (!ReadConsoleOutputA(as_handle(output_), shown.data(),
+                          COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0}, &window)) {
     return;
   }
   ScreenBuffer& cells = start_cells();
@@ -142,8 +142,8 @@ void Win32ConsoleDevice::build_screen() {
     for (int c = window.Left; c <= window.Right; ++c) {
       if (!cells.contains(r, c)) continue;
       const CHAR_INFO& from = shown[static_cast<std::size_t>((r - window.Top) * width + (c - window.Left))];
-      cells.at(r, c) = ScreenCell{static_cast<std::uint8_t>(from.Char.AsciiChar),
-                                  static_cast<std::uint8_t>(from.Attributes & 0xFF)};
+      cells.at(r, c) =
+          ScreenCell{static_cast<std::uint8_t>(from.Char.AsciiChar), static_cast<std::uint8_t>(from.Attributes & 0xFF)};
     }
   }
 }
@@ -178,8 +178,8 @@ void Win32ConsoleDevice::stop() {
   reset_screen({0, 0}, {0, 0});
   if (valid(as_handle(output_))) {
     if (kept_.valid) {
-      SetConsoleScreenBufferSize(as_handle(output_), COORD{static_cast<SHORT>(kept_.buffer_columns),
-                                                           static_cast<SHORT>(kept_.buffer_rows)});
+      SetConsoleScreenBufferSize(
+          as_handle(output_), COORD{static_cast<SHORT>(kept_.buffer_columns), static_cast<SHORT>(kept_.buffer_rows)});
       SMALL_RECT window{0, 0, static_cast<SHORT>(kept_.window_columns - 1), static_cast<SHORT>(kept_.window_rows - 1)};
       SetConsoleWindowInfo(as_handle(output_), TRUE, &window);
     }
@@ -201,8 +201,8 @@ void Win32ConsoleDevice::present(const PresentRequest& request) {
     SetConsoleCursorInfo(output, &cursor);
   }
   if (request.position) {
-    SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(request.position->column),
-                                           static_cast<SHORT>(request.position->row)});
+    SetConsoleCursorPosition(
+        output, COORD{static_cast<SHORT>(request.position->column), static_cast<SHORT>(request.position->row)});
   }
 }
 

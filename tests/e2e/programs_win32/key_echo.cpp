@@ -26,9 +26,9 @@ void draw() {
   jq::SETCOLOR(Item(""));
   jq::SCROLL();
   jq::DISPOUTAT(Item(0), Item(0), Item("key echo"), Item("GR+/B"));
-  jq::DISPOUTAT(Item(1), Item(0),
-                Item("maxrow=" + std::to_string(jq::MAXROW().as_int64()) +
-                     " maxcol=" + std::to_string(jq::MAXCOL().as_int64())));
+  jq::DISPOUTAT(
+      Item(1), Item(0),
+      Item("maxrow=" + std::to_string(jq::MAXROW().as_int64()) + " maxcol=" + std::to_string(jq::MAXCOL().as_int64())));
   jq::SETPOS(Item(8), Item(5));
 }
 

@@ -7,6 +7,7 @@
 // wine end-to-end tests run them again inside a console.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -311,19 +312,6 @@ TEST_F(Win32ConsoleDeviceTest, AWaitEndsWhenAKeyArrives) {
   EXPECT_EQ(codes(), std::vector<int>{'k'});
 }
 
-TEST_F(Win32ConsoleDeviceTest, TheControlHandlerTakesBreakAndPassesCtrlCOn) {
-  start();
-  EXPECT_FALSE(on_control_event(CTRL_C_EVENT)) << "Ctrl+C goes on to the next handler";
-  EXPECT_EQ(device_.read_key(kEventKeyboard), 0);
-  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
-  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
-  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "reported once";
-  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
-  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
-  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
-  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "two breaks between two looks count once";
-}
-
 TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
   start();
   if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
@@ -340,6 +328,49 @@ TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
 
 TEST_F(Win32ConsoleDeviceTest, TheBindingsName) {
   EXPECT_EQ(device_.driver_name(), "jqjob Terminal: Win32 buffered console");
+}
+
+// The control handler's choice, called as the system calls it. These need
+// no console: the break reaches the key reader with or without one.
+class Win32ControlHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { device_.start(DeviceOptions{}); }
+  Win32ConsoleDevice device_;
+};
+
+TEST_F(Win32ControlHandlerTest, BreakIsTheBreakCodeOnceAndCtrlCGoesOn) {
+  EXPECT_FALSE(on_control_event(CTRL_C_EVENT)) << "Ctrl+C goes on to the next handler";
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0);
+  EXPECT_FALSE(on_control_event(CTRL_LOGOFF_EVENT));
+  EXPECT_FALSE(on_control_event(CTRL_SHUTDOWN_EVENT));
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0);
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "reported once";
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_TRUE(on_control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(device_.read_key(kEventKeyboard), key::kBreak);
+  EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "two breaks between two looks count once";
+}
+
+// The system ends the process as soon as the handler returns from the
+// close event: the break must be seen while the handler still waits.
+TEST_F(Win32ControlHandlerTest, TheCloseEventIsABreakSeenWhileTheHandlerHoldsTheProcess) {
+  std::atomic<bool> returned{false};
+  std::thread system_thread([&] {
+    EXPECT_TRUE(on_control_event(CTRL_CLOSE_EVENT));
+    returned = true;
+  });
+  bool seen = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    seen = device_.read_key(kEventKeyboard) == key::kBreak;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(returned) << "the handler returned before the run could end in order";
+  system_thread.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 }  // namespace

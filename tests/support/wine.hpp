@@ -4,7 +4,7 @@
 // is not built skips. The programs run in a wine prefix of their own inside
 // the Linux build folder, prepared once (under a lock, since tests run in
 // parallel) with wine's "null" display driver: without a display, the
-// default driver makes the first key of every program wait seconds for a
+// default driver makes the first key of a program wait up to ten seconds for a
 // desktop process that never starts. One wineserver serves every test and
 // goes away by itself kWineServerLingerSeconds after the last program. POSIX
 // only.
@@ -70,27 +70,29 @@ inline bool ensure_wine(std::string& why) {
   const std::string wine = shell_quote(wine_binary().string());
   const std::string server = shell_quote((wine_binary().parent_path() / "wineserver").string());
   const std::string quiet = " </dev/null >>" + shell_quote(prefix.string() + ".log") + " 2>&1";
-  // Exit status 2: a server already runs for the prefix.
-  std::system((wine_environment() + " " + server + " -p" + std::to_string(kWineServerLingerSeconds) + quiet).c_str());
+  auto run = [&](const std::string& command) {
+    return std::system((wine_environment() + " " + command + quiet).c_str()) == 0;
+  };
   bool ready = std::filesystem::exists(prefix / ".jq-ready");
   if (!ready) {
-    const std::string steps[] = {
-        wine + " wineboot -i",
-        wine + " reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /t REG_SZ /d null /f",
-        // A program that crashes ends instead of waiting in the debugger.
-        wine +
-            " reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' /v Debugger /t REG_SZ /d '' /f",
-    };
-    ready = true;
-    for (const std::string& step : steps) {
-      if (std::system((wine_environment() + " " + step + quiet).c_str()) != 0) {
-        why = "wine could not prepare " + prefix.string() + " (see " + prefix.string() + ".log)";
-        ready = false;
-        break;
-      }
+    ready = run(wine + " wineboot -i") &&
+            run(wine + " reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /t REG_SZ /d null /f") &&
+            // A program that crashes ends instead of waiting in the debugger.
+            run(wine + " reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' /v Debugger "
+                       "/t REG_SZ /d '' /f");
+    // The desktop process that wineboot started still has the default
+    // driver: the server and everything in the prefix end here, so that
+    // the next start brings the desktop up with the null driver.
+    run(server + " -k");
+    run(server + " -w");
+    if (!ready) {
+      why = "wine could not prepare " + prefix.string() + " (see " + prefix.string() + ".log)";
+    } else {
+      std::ofstream(prefix / ".jq-ready") << "ready\n";
     }
-    if (ready) std::ofstream(prefix / ".jq-ready") << "ready\n";
   }
+  // Exit status 2: a server already runs for the prefix.
+  if (ready) run(server + " -p" + std::to_string(kWineServerLingerSeconds));
   ::flock(lock, LOCK_UN);
   ::close(lock);
   return ready;

@@ -52,6 +52,9 @@ class BufferedConsoleDevice : public ConsoleDevice {
   // Builds an empty screen of this size (blanks, white on black) with the
   // cursor at `cursor`, wanted and sent alike.
   void reset_screen(ScreenSize size, CursorPosition cursor);
+  // The cells themselves, for a binding that starts from what the console
+  // already shows; changes made here are not sent.
+  ScreenBuffer& start_cells() { return screen_; }
   void set_error_handle(int handle) { error_handle_ = handle; }
   void remember_mouse(CursorPosition cell) { mouse_ = cell; }
   // Stop step 1: nothing drawn stays unshown.

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
@@ -65,7 +66,11 @@ class JobInTerminal {
     std::int64_t end_ns = 0;       // when it ended, by wall_clock_ns()
   };
 
-  explicit JobInTerminal(const std::filesystem::path& folder) : folder_(folder) {
+  explicit JobInTerminal(const std::filesystem::path& folder) : JobInTerminal(folder, shell_quote(job_program())) {}
+  // Runs `command` (a shell command line, such as jqjob.exe under wine)
+  // in place of the job.
+  JobInTerminal(const std::filesystem::path& folder, std::string command)
+      : folder_(folder), command_(std::move(command)) {
     terminal_ = std::make_unique<TmuxSession>(wrapper());
   }
 
@@ -155,7 +160,7 @@ class JobInTerminal {
   // reader never sees half of it.
   std::string wrapper() const {
     const std::string inner = "echo $$ > " + shell_quote(info("pid").string()) + "; date +%s%N > " +
-                              shell_quote(info("start").string()) + "; exec " + shell_quote(job_program());
+                              shell_quote(info("start").string()) + "; exec " + command_;
     const std::string status = shell_quote(info("status").string());
     const std::string modes = "stty -g > " + shell_quote(info("modes").string());
     return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
@@ -166,6 +171,7 @@ class JobInTerminal {
   }
 
   std::filesystem::path folder_;
+  std::string command_;
   TempDir notes_;
   std::unique_ptr<TmuxSession> terminal_;
 };

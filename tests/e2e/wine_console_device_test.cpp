@@ -1,0 +1,42 @@
+// The Windows console binding's own tests (Win32ConsoleDeviceTest in the
+// Windows console_tests.exe) need a console, which CTest's runs under wine
+// do not have. Here they run inside one: wine started from a terminal with
+// its output going to a file gives the program a console of its own (an
+// 80 x 150 buffer not tied to the terminal), where buffer and window sizes,
+// cursor sizes and the input queue behave as on Windows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/job_terminal.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wine.hpp"
+
+namespace jq {
+namespace {
+
+std::filesystem::path console_tests() { return test::win_build_dir() / "tests" / "console" / "console_tests.exe"; }
+
+TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
+  JQ_REQUIRE_WINE_PROGRAM(console_tests());
+  test::TempDir folder;
+  const std::filesystem::path report = folder.path() / "report.txt";
+  test::JobInTerminal run(folder.path(),
+                          test::wine_command(console_tests(), "--gtest_filter='Win32ConsoleDevice*' > " +
+                                                                  test::shell_quote(report.string()) + " 2>&1"));
+  auto end = run.wait_for_end(120000);
+  ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::file_text(report);
+  const std::string output = test::file_text(report);
+  EXPECT_EQ(end->exit_code, 0) << output;
+  std::smatch passed;
+  ASSERT_TRUE(std::regex_search(output, passed, std::regex(R"(\[  PASSED  \] (\d+) tests?)"))) << output;
+  EXPECT_GE(std::stoi(passed[1].str()), 10) << output;
+  // Every one ran inside the console: none skipped for the want of one.
+  EXPECT_EQ(output.find("no console"), std::string::npos) << output;
+  RecordProperty("device_tests_passed", passed[1].str());
+}
+
+}  // namespace
+}  // namespace jq

@@ -1,0 +1,173 @@
+// jqjob.exe, the Windows build, run by wine in a real terminal on the same
+// tables as the Linux job tests: the same result window in the same place
+// and colours, the same error dialog and choices, the same cancel, the
+// same exit codes and the same bytes in the table afterwards. What the
+// terminal shows is wine's rendering of the Windows console that the
+// binding drew with WriteConsoleOutputA.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/job_screens.hpp"
+#include "support/job_tables.hpp"
+#include "support/job_terminal.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wine.hpp"
+
+namespace jq {
+namespace {
+
+using test::DbfBuilder;
+using test::job_record;
+using test::JobInTerminal;
+
+constexpr int kStartMs = 60000;
+// A key's way through tmux, wine's console and the job; generous, since a
+// loaded machine slows wine most.
+constexpr int kReactMs = 15000;
+
+std::filesystem::path job_exe() { return test::win_build_dir() / "jqjob.exe"; }
+
+std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder, const std::string& arguments = "") {
+  return std::make_unique<JobInTerminal>(folder.path(), test::wine_command(job_exe(), arguments));
+}
+
+test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_colours(job.screen()); }
+
+// The result window once wine's console has drawn all of it.
+::testing::AssertionResult shows_result_window_soon(JobInTerminal& job, long count) {
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(screen_of(job), count)); }, kReactMs);
+  return test::shows_result_window(screen_of(job), count);
+}
+
+TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
+  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  DbfBuilder changed = test::job_table();
+  const std::vector<std::pair<std::string, std::string>> kopie = {{"  0", "  2"}, {"  1", "  2"}, {"  2", "  2"},
+                                                                  {"  5", "  5"}, {"   ", "  2"}, {" -3", "  2"}};
+  for (std::size_t i = 0; i < kopie.size(); ++i) {
+    table.record(job_record(' ', "r" + std::to_string(i), kopie[i].first));
+    changed.record(job_record(' ', "r" + std::to_string(i), kopie[i].second));
+  }
+  folder.write("jq.dbf", table.bytes());
+
+  auto job = run_job(folder);
+  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
+  EXPECT_TRUE(shows_result_window_soon(*job, 4));
+  EXPECT_TRUE(job->running()) << "the window must wait for a key";
+
+  job->terminal().send_keys({"x"});
+  auto end = job->wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value()) << "a key did not close the window";
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(job->error_output(), "");
+  const test::TerminalScreen s = job->screen();
+  EXPECT_TRUE(test::is_blank(s));
+  EXPECT_EQ(s.cursor_row, 0);
+  EXPECT_EQ(s.cursor_column, 0);
+  EXPECT_TRUE(job->terminal_given_back());
+  EXPECT_EQ(folder.read("jq.dbf"), changed.bytes());
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
+}
+
+TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
+  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "bez kopii", "  3"));
+  folder.write("jq.dbf", table.bytes());
+
+  auto job = run_job(folder);
+  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
+  const std::int64_t shown_at = job->elapsed_ms();
+  EXPECT_TRUE(shows_result_window_soon(*job, 0));
+  auto end = job->wait_for_end(20000);
+  ASSERT_TRUE(end.has_value()) << "the window never closed";
+  EXPECT_EQ(end->exit_code, 0);
+  // Loose bounds: the window waits about five seconds, then the run ends.
+  EXPECT_GE(end->duration_ms - shown_at, 4000);
+  EXPECT_LE(end->duration_ms - shown_at, 12000);
+  EXPECT_TRUE(test::is_blank(job->screen()));
+  EXPECT_EQ(folder.read("jq.dbf"), table.bytes());
+}
+
+// Started with the INFO switch, so the binding names itself first.
+TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
+  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
+  folder.write("jq.dbf", table.bytes());
+
+  auto job = run_job(folder, "//INFO");
+  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
+  job->terminal().send_keys({"M-c"});
+  auto end = job->wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  const std::string report = job->error_output();
+  EXPECT_EQ(report.substr(0, report.find('\n') + 1), "jqjob Terminal: Win32 buffered console\r\n") << report;
+  EXPECT_NE(report.find("Cancelled at: _OKNO_"), std::string::npos) << report;
+  EXPECT_NE(report.find("MAIN ("), std::string::npos) << report;
+  // Nothing runs after the cancel: the window stays on the console.
+  EXPECT_TRUE(test::shows_result_window(screen_of(*job), 1));
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
+}
+
+const std::vector<std::string> kMissingLines = {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"};
+const std::vector<std::string> kAllChoices = {"Quit", "Retry", "Default"};
+
+TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere) {
+  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  test::TempDir folder;
+  auto job = run_job(folder);
+  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
+  test::eventually([&] { return static_cast<bool>(test::shows_dialog(screen_of(*job), kMissingLines, kAllChoices)); },
+                   kReactMs);
+  EXPECT_TRUE(test::shows_dialog(screen_of(*job), kMissingLines, kAllChoices));
+
+  // Right moves the highlight to Retry; Escape cannot dismiss the dialog.
+  job->terminal().send_keys({"Right"});
+  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 36).background == test::kBlue; }, kReactMs))
+      << job->terminal().plain();
+  // Escape cannot dismiss it: the open is tried again and the dialog comes
+  // back with the first choice highlighted.
+  job->terminal().send_keys({"Escape"});
+  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 28).background == test::kBlue; }, kReactMs))
+      << job->terminal().plain();
+  EXPECT_TRUE(job->running());
+
+  DbfBuilder table = test::job_table();
+  table.record(job_record(' ', "jeden", "  0"));
+  folder.write("jq.dbf", table.bytes());
+  job->terminal().send_keys({"r"});
+  ASSERT_TRUE(job->wait_for_text("pozycji", kReactMs)) << job->terminal().plain();
+  EXPECT_TRUE(shows_result_window_soon(*job, 1));
+  job->terminal().send_keys({"Enter"});
+  auto end = job->wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
+}
+
+TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {
+  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  test::TempDir folder;
+  auto job = run_job(folder);
+  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
+  job->terminal().send_keys({"q"});
+  auto end = job->wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value()) << job->terminal().plain();
+  EXPECT_EQ(end->exit_code, 1);
+  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"error.log"});
+  const test::TerminalScreen s = job->screen();
+  EXPECT_EQ(s.text(1, 0, 50), "Error DBFNTX/1001  Open error: jq.dbf (DOS Error 2)");
+  EXPECT_TRUE(job->terminal_given_back());
+}
+
+}  // namespace
+}  // namespace jq

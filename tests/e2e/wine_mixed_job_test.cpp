@@ -4,10 +4,11 @@
 // other program keeps locked is left unchanged but counted, after the
 // second of retries; a table it holds exclusively is quietly not opened.
 //
-// jqjob.exe runs without a terminal (standard input from /dev/null, a
-// session of its own), as a scheduler starts it: no screen, so its count
-// is not shown; that it tried the locked record shows in the time between
-// the writes of the records around it.
+// jqjob.exe runs both without a terminal (standard input from /dev/null,
+// a session of its own), as a scheduler starts it, where the second it
+// spent on the locked record shows in the time between the writes of the
+// records around it; and on wine's console in a terminal, where its window
+// shows the count.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windows_lock_holder.hpp"
+#include "support/wine.hpp"
 #include "support/wine_runner.hpp"
 
 namespace jq {
@@ -59,6 +61,10 @@ std::string expected_after(const DbfBuilder& table, const Holding& c) {
   for (std::uint32_t n : c.changed) bytes = test::with_kopie(bytes, table, n, "  2");
   return bytes;
 }
+
+// The screen of a job on wine's console, its white on black taken as the
+// Linux build draws it (support/wine.hpp).
+test::TerminalScreen console_screen(test::JobInTerminal& job) { return test::with_console_colours(job.screen()); }
 
 class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
  protected:
@@ -146,6 +152,37 @@ TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(*third_written - *first_written).count(), 800)
         << "record 2 was given up without its second of retries";
   }
+}
+
+TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
+  // jqjob.exe on wine's console in a terminal: its window shows the count.
+  const Holding& c = GetParam();
+  skip_without("jqjob.exe");
+  if (IsSkipped() || HasFatalFailure()) return;
+  folder_.write("jq.dbf", table_.bytes());
+
+  test::TableLockHolder other(folder_.file("jq.dbf"));
+  ASSERT_TRUE(other.is_open());
+  if (c.exclusive) {
+    ASSERT_TRUE(other.open_exclusive());
+  } else {
+    ASSERT_TRUE(other.open_shared());
+    ASSERT_TRUE(other.lock_record(2));
+  }
+
+  test::JobInTerminal job(folder_.path(), wine_.shell_command({"jqjob.exe"}));
+  ASSERT_TRUE(job.wait_for_text("pozycji", 60000)) << job.terminal().plain();
+  // Wine's console draws the window in pieces: wait for all of it.
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), c.count)); },
+                   15000);
+  EXPECT_TRUE(test::shows_result_window(console_screen(job), c.count));
+  // No key: the window goes after its five seconds and the job ends.
+  auto end = job.wait_for_end(30000);
+  ASSERT_TRUE(end.has_value()) << job.terminal().plain();
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(job.error_output(), "");
+  EXPECT_EQ(folder_.read("jq.dbf"), expected_after(table_, c));
+  EXPECT_EQ(test::folder_names(folder_.path()), std::set<std::string>{"jq.dbf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, WineMixedJobTest, ::testing::ValuesIn(kHoldings),

@@ -101,12 +101,18 @@ class WineRunner {
     return out;
   }
 
+  // The same as one shell command, quoted (for JobInTerminal, which runs
+  // it in the job's folder).
+  std::string shell_command(const std::vector<std::string>& argv) const {
+    std::string line;
+    for (const std::string& word : command(argv)) line += (line.empty() ? "" : " ") + shell_quote(word);
+    return line;
+  }
+
   // A shell command line that runs the program in `folder`, for a terminal
   // (TmuxSession): the program becomes the shell, so it gets the terminal.
   std::string command_line(const std::vector<std::string>& argv, const std::filesystem::path& folder) const {
-    std::string line = "cd " + shell_quote(folder.string()) + " && exec";
-    for (const std::string& word : command(argv)) line += " " + shell_quote(word);
-    return line;
+    return "cd " + shell_quote(folder.string()) + " && exec " + shell_command(argv);
   }
 
   // Runs the program to its end in `folder`, in a session of its own with

@@ -68,6 +68,15 @@ case "$action" in
       # failed instead of waiting in winedbg.
       run_quietly "$wine" reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" \
         /v Debugger /t REG_SZ /d "" /f
+      # No display driver: with the default one and no display, the first
+      # key a console program reads waits up to ten seconds for a desktop
+      # process that never starts.
+      run_quietly "$wine" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /t REG_SZ /d null /f
+      # The desktop that wineboot started still has the default driver:
+      # everything in the prefix ends here and starts again with the null one.
+      "$wineserver" -k </dev/null >/dev/null 2>&1
+      "$wineserver" -w </dev/null >/dev/null 2>&1
+      start_server
       touch "$WINEPREFIX/.jq-ready"
     fi
     run_quietly "$wine" wineboot

@@ -327,7 +327,7 @@ TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
 }
 
 TEST_F(Win32ConsoleDeviceTest, TheBindingsName) {
-  EXPECT_EQ(device_.driver_name(), "jqjob Terminal: Win32 buffered console");
+  EXPECT_EQ(device_.driver_name(), "Corvane Terminal: Win32 buffered console");
 }
 
 // The control handler's choice, called as the system calls it. These need

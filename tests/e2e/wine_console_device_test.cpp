@@ -12,20 +12,20 @@
 
 #include "support/job_terminal.hpp"
 #include "support/temp_dir.hpp"
-#include "support/wine.hpp"
+#include "support/wine_runner.hpp"
 
 namespace jq {
 namespace {
 
-std::filesystem::path console_tests() { return test::win_build_dir() / "tests" / "console" / "console_tests.exe"; }
+constexpr const char* kConsoleTests = "tests/console/console_tests.exe";
 
 TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
-  JQ_REQUIRE_WINE_PROGRAM(console_tests());
+  const test::WineRunner wine;
+  JQ_REQUIRE_WINE_PROGRAM(wine, kConsoleTests);
   test::TempDir folder;
   const std::filesystem::path report = folder.path() / "report.txt";
-  test::JobInTerminal run(folder.path(),
-                          test::wine_command(console_tests(), "--gtest_filter='Win32ConsoleDevice*' > " +
-                                                                  test::shell_quote(report.string()) + " 2>&1"));
+  test::JobInTerminal run(folder.path(), wine.shell_command({kConsoleTests, "--gtest_filter=Win32ConsoleDevice*"}) +
+                                             " > " + test::shell_quote(report.string()) + " 2>&1");
   auto end = run.wait_for_end(120000);
   ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::file_text(report);
   const std::string output = test::file_text(report);

@@ -14,7 +14,7 @@
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
 #include "support/temp_dir.hpp"
-#include "support/wine.hpp"
+#include "support/wine_runner.hpp"
 
 namespace jq {
 namespace {
@@ -28,10 +28,17 @@ constexpr int kStartMs = 60000;
 // loaded machine slows wine most.
 constexpr int kReactMs = 15000;
 
-std::filesystem::path job_exe() { return test::win_build_dir() / "jqjob.exe"; }
+constexpr const char* kJob = "jqjob.exe";
 
-std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder, const std::string& arguments = "") {
-  return std::make_unique<JobInTerminal>(folder.path(), test::wine_command(job_exe(), arguments));
+const test::WineRunner& wine() {
+  static const test::WineRunner runner;
+  return runner;
+}
+
+std::unique_ptr<JobInTerminal> run_job(const test::TempDir& folder, const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> argv = {kJob};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return std::make_unique<JobInTerminal>(folder.path(), wine().shell_command(argv));
 }
 
 test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_colours(job.screen()); }
@@ -43,7 +50,7 @@ test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_c
 }
 
 TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
-  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;
   DbfBuilder table = test::job_table();
   DbfBuilder changed = test::job_table();
@@ -75,7 +82,7 @@ TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
 }
 
 TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
-  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;
   DbfBuilder table = test::job_table();
   table.record(job_record(' ', "bez kopii", "  3"));
@@ -97,20 +104,20 @@ TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
 
 // Started with the INFO switch, so the binding names itself first.
 TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
-  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;
   DbfBuilder table = test::job_table();
   table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
   folder.write("jq.dbf", table.bytes());
 
-  auto job = run_job(folder, "//INFO");
+  auto job = run_job(folder, {"//INFO"});
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
   job->terminal().send_keys({"M-c"});
   auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   const std::string report = job->error_output();
-  EXPECT_EQ(report.substr(0, report.find('\n') + 1), "jqjob Terminal: Win32 buffered console\r\n") << report;
+  EXPECT_EQ(report.substr(0, report.find('\n') + 1), "Corvane Terminal: Win32 buffered console\r\n") << report;
   EXPECT_NE(report.find("Cancelled at: _OKNO_"), std::string::npos) << report;
   EXPECT_NE(report.find("MAIN ("), std::string::npos) << report;
   // Nothing runs after the cancel: the window stays on the console.
@@ -122,7 +129,7 @@ const std::vector<std::string> kMissingLines = {"Error DBFNTX/1001  Open error: 
 const std::vector<std::string> kAllChoices = {"Quit", "Retry", "Default"};
 
 TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere) {
-  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
@@ -155,7 +162,7 @@ TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere
 }
 
 TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {
-  JQ_REQUIRE_WINE_PROGRAM(job_exe());
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();

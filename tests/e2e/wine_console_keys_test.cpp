@@ -39,7 +39,7 @@
 
 #include "support/job_terminal.hpp"
 #include "support/temp_dir.hpp"
-#include "support/wine.hpp"
+#include "support/wine_runner.hpp"
 
 namespace jq {
 namespace {
@@ -53,12 +53,12 @@ constexpr int kStartMs = 60000;
 // since a loaded machine slows wine most.
 constexpr int kKeyMs = 15000;
 
-std::filesystem::path key_echo() { return test::win_build_dir() / "e2e" / "e2e_key_echo.exe"; }
+constexpr const char* kKeyEcho = "e2e/e2e_key_echo.exe";
 
 class WineConsoleKeysTest : public ::testing::Test {
  protected:
   void start(const std::string& variant = "") {
-    job_ = std::make_unique<JobInTerminal>(folder_.path(), test::wine_command(key_echo(), variant));
+    job_ = std::make_unique<JobInTerminal>(folder_.path(), wine_.shell_command(variant.empty() ? std::vector<std::string>{kKeyEcho} : std::vector<std::string>{kKeyEcho, variant}));
     ASSERT_TRUE(job_->wait_for_text("key echo", kStartMs)) << job_->terminal().plain();
   }
 
@@ -82,6 +82,7 @@ class WineConsoleKeysTest : public ::testing::Test {
     return codes;
   }
 
+  const test::WineRunner wine_;
   test::TempDir folder_;
   std::unique_ptr<JobInTerminal> job_;
 };
@@ -104,7 +105,7 @@ const KeyCase kKeys[] = {
 };
 
 TEST_F(WineConsoleKeysTest, KeysReachInkeyWithTheConsoleCodes) {
-  JQ_REQUIRE_WINE_PROGRAM(key_echo());
+  JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start();
   for (const KeyCase& k : kKeys) {
     EXPECT_EQ(code_of(k.key), std::to_string(k.code)) << "key " << k.key;
@@ -126,7 +127,7 @@ TEST_F(WineConsoleKeysTest, KeysReachInkeyWithTheConsoleCodes) {
 }
 
 TEST_F(WineConsoleKeysTest, TheScreenIsTheConsoleBufferInItsColours) {
-  JQ_REQUIRE_WINE_PROGRAM(key_echo());
+  JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start();
   const test::TerminalScreen s = test::with_console_colours(job_->screen());
   // Wine's console in an 80 x 25 terminal: buffer and window alike.
@@ -149,7 +150,7 @@ TEST_F(WineConsoleKeysTest, TheScreenIsTheConsoleBufferInItsColours) {
 }
 
 TEST_F(WineConsoleKeysTest, AltCWithTheCancelSettingOnEndsTheProgram) {
-  JQ_REQUIRE_WINE_PROGRAM(key_echo());
+  JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start();
   EXPECT_EQ(code_of("a"), "97");
   job_->terminal().send_keys({"M-c"});
@@ -161,7 +162,7 @@ TEST_F(WineConsoleKeysTest, AltCWithTheCancelSettingOnEndsTheProgram) {
 }
 
 TEST_F(WineConsoleKeysTest, AltCWithTheCancelSettingOffIsAKey) {
-  JQ_REQUIRE_WINE_PROGRAM(key_echo());
+  JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start("nocancel");
   EXPECT_EQ(code_of("M-c"), "302");
   EXPECT_EQ(code_of("M-C"), "302");

@@ -24,7 +24,6 @@
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windows_lock_holder.hpp"
-#include "support/wine.hpp"
 #include "support/wine_runner.hpp"
 
 namespace jq {
@@ -63,16 +62,11 @@ std::string expected_after(const DbfBuilder& table, const Holding& c) {
 }
 
 // The screen of a job on wine's console, its white on black taken as the
-// Linux build draws it (support/wine.hpp).
+// Linux build draws it (support/wine_runner.hpp).
 test::TerminalScreen console_screen(test::JobInTerminal& job) { return test::with_console_colours(job.screen()); }
 
 class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
  protected:
-  void skip_without(const std::string& program) {
-    if (std::string why = wine_.unavailable(program); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(wine_.session_fault(), "");
-  }
-
   test::WineRunner wine_;
   test::TempDir folder_;
   const DbfBuilder table_ = three_records();
@@ -80,8 +74,7 @@ class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
 
 TEST_P(WineMixedJobTest, TheLinuxJobBesideAWindowsProgram) {
   const Holding& c = GetParam();
-  skip_without(test::WindowsLockHolder::kProgram);
-  if (IsSkipped() || HasFatalFailure()) return;
+  JQ_REQUIRE_WINE_PROGRAM(wine_, test::WindowsLockHolder::kProgram);
   folder_.write("jq.dbf", table_.bytes());
 
   test::WindowsLockHolder windows(wine_, folder_.path());
@@ -114,8 +107,7 @@ TEST_P(WineMixedJobTest, TheLinuxJobBesideAWindowsProgram) {
 
 TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
   const Holding& c = GetParam();
-  skip_without("jqjob.exe");
-  if (IsSkipped() || HasFatalFailure()) return;
+  JQ_REQUIRE_WINE_PROGRAM(wine_, "jqjob.exe");
   folder_.write("jq.dbf", table_.bytes());
 
   test::TableLockHolder other(folder_.file("jq.dbf"));
@@ -157,8 +149,7 @@ TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
 TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
   // jqjob.exe on wine's console in a terminal: its window shows the count.
   const Holding& c = GetParam();
-  skip_without("jqjob.exe");
-  if (IsSkipped() || HasFatalFailure()) return;
+  JQ_REQUIRE_WINE_PROGRAM(wine_, "jqjob.exe");
   folder_.write("jq.dbf", table_.bytes());
 
   test::TableLockHolder other(folder_.file("jq.dbf"));

@@ -42,8 +42,7 @@ std::uint64_t record_byte(std::uint32_t n) { return WindowsLockHolder::record_of
 class WineMixedLocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string why = wine_.unavailable(WindowsLockHolder::kProgram); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(wine_.session_fault(), "");
+    JQ_REQUIRE_WINE_PROGRAM(wine_, WindowsLockHolder::kProgram);
     test::DbfBuilder table = test::job_table();
     table.record(test::job_record(' ', "a", "  0")).record(test::job_record(' ', "b", "  1"));
     folder_.write("jq.dbf", table.bytes());

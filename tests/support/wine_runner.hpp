@@ -293,4 +293,28 @@ class LineDialogue {
   std::filesystem::path err_path_;
 };
 
+// Wine's console writes the console's white on black (attribute 0x07) as
+// the terminal's default colours; tmux reports those as -1. Taken as white
+// on black, a screen under wine compares with one drawn by the Linux build.
+inline TerminalScreen with_console_colours(TerminalScreen screen) {
+  for (auto& row : screen.cells) {
+    for (TerminalCell& cell : row) {
+      if (cell.foreground < 0) cell.foreground = 7;
+      if (cell.background < 0) cell.background = 0;
+    }
+  }
+  return screen;
+}
+
 }  // namespace jq::test
+
+// Skips the test when this build cannot run the Windows program (no
+// Windows build, the program not built, no wine) and fails it when the
+// wine session of the run was never set up.
+#define JQ_REQUIRE_WINE_PROGRAM(runner, name)                                            \
+  do {                                                                                   \
+    if (const std::string wine_why = (runner).unavailable(name); !wine_why.empty()) {    \
+      GTEST_SKIP() << wine_why;                                                          \
+    }                                                                                    \
+    ASSERT_EQ((runner).session_fault(), "");                                             \
+  } while (false)

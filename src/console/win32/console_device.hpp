@@ -26,7 +26,7 @@ class Win32ConsoleDevice final : public BufferedConsoleDevice {
   void wait_for_input(int milliseconds) override;
   bool keyboard_present() const override { return started_ && keyboard_; }
   void write_standard_error(std::string_view bytes) override;
-  std::string_view driver_name() const override { return "jqjob Terminal: Win32 buffered console"; }
+  std::string_view driver_name() const override { return "Corvane Terminal: Win32 buffered console"; }
 
  protected:
   void present(const PresentRequest& request) override;

@@ -2,8 +2,6 @@
 #include "table/dbcmd.hpp"
 
 #include "runtime/call_stack.hpp"
-#include "runtime/error_object.hpp"
-#include "runtime/raise.hpp"
 #include "table/table_errors.hpp"
 #include "table/work_areas.hpp"
 
@@ -13,22 +11,9 @@ namespace {
 
 constexpr const char* kModule = "dblock";
 
-WorkArea* area_for(std::string_view operation) {
-  WorkArea* area = current_area();
-  if (!area) {
-    ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
-                                       .subcode = subcode::kNoWorkarea,
-                                       .subsystem = kDbcmd,
-                                       .operation = operation,
-                                       .flags = kCanDefault});
-    raise_error(e);
-  }
-  return area;
-}
-
 Item lock_current_record(const char* operation) {
   ProcFrame frame(operation, kModule);
-  WorkArea* area = area_for(operation);
+  WorkArea* area = current_area_or_raise(operation);
   if (!area) return Item(false);
   if (!area->shared()) return Item(true);
   // Any other record locks go first (the current record written back
@@ -44,7 +29,7 @@ Item LOCK() { return lock_current_record("LOCK"); }
 
 Item FLOCK() {
   ProcFrame frame("FLOCK", kModule);
-  WorkArea* area = area_for("FLOCK");
+  WorkArea* area = current_area_or_raise("FLOCK");
   if (!area) return Item(false);
   if (!area->shared()) return Item(true);
   return Item(area->lock_file());
@@ -52,7 +37,7 @@ Item FLOCK() {
 
 Item DBUNLOCK() {
   ProcFrame frame("DBUNLOCK", kModule);
-  WorkArea* area = area_for("DBUNLOCK");
+  WorkArea* area = current_area_or_raise("DBUNLOCK");
   if (!area || !area->shared()) return {};
   if (area->has_record_locks()) area->unlock_all_records();
   if (area->file_locked()) area->unlock_file();

@@ -16,20 +16,6 @@ namespace {
 
 constexpr const char* kModule = "dbrecord";
 
-// The area, or the "Workarea not in use" error and nullptr.
-WorkArea* area_for(std::string_view operation) {
-  WorkArea* area = current_area();
-  if (!area) {
-    ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
-                                       .subcode = subcode::kNoWorkarea,
-                                       .subsystem = kDbcmd,
-                                       .operation = operation,
-                                       .flags = kCanDefault});
-    raise_error(e);
-  }
-  return area;
-}
-
 // The area and field index a field name in an expression refers to; a
 // name that is no field of the current area can be retried (a handler may
 // open the table meanwhile).
@@ -68,7 +54,7 @@ Item BOF() {
 
 Item DBSKIP(const Item& nRecords) {
   ProcFrame frame("DBSKIP", kModule);
-  WorkArea* area = area_for("DBSKIP");
+  WorkArea* area = current_area_or_raise("DBSKIP");
   if (!area) return {};
   area->skip(nRecords.is_number() ? nRecords.as_int64() : 1);
   return {};
@@ -86,7 +72,7 @@ Item FIELDPOS(const Item& cName) {
 
 Item DBAPPEND(const Item& lUnlockOthers) {
   ProcFrame frame("DBAPPEND", kModule);
-  WorkArea* area = area_for("DBAPPEND");
+  WorkArea* area = current_area_or_raise("DBAPPEND");
   if (!area) return {};
   set_neterr_flag(false);
   const bool unlock_others = lUnlockOthers.is_logical() ? lUnlockOthers.as_logical() : true;

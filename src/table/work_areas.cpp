@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "runtime/error_object.hpp"
+#include "runtime/raise.hpp"
 #include "table/alias_table.hpp"
+#include "table/table_errors.hpp"
 
 namespace jq {
 
@@ -35,6 +38,19 @@ void make_room_for(int area) {
 }  // namespace
 
 WorkArea* current_area() { return area_at(state().current); }
+
+WorkArea* current_area_or_raise(std::string_view operation) {
+  WorkArea* area = current_area();
+  if (!area) {
+    ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
+                                       .subcode = subcode::kNoWorkarea,
+                                       .subsystem = kDbcmd,
+                                       .operation = operation,
+                                       .flags = kCanDefault});
+    raise_error(e);
+  }
+  return area;
+}
 
 int current_area_number() { return state().current; }
 

@@ -67,6 +67,13 @@ test::TerminalScreen console_screen(test::JobInTerminal& job) { return test::wit
 
 class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
  protected:
+  // The Linux program's hold: the table exclusively, or record 2 locked.
+  static bool hold_on_linux(test::TableLockHolder& other, const Holding& c) {
+    if (!other.is_open()) return false;
+    if (c.exclusive) return other.open_exclusive();
+    return other.open_shared() && other.lock_record(2);
+  }
+
   test::WineRunner wine_;
   test::TempDir folder_;
   const DbfBuilder table_ = three_records();
@@ -111,13 +118,7 @@ TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
   folder_.write("jq.dbf", table_.bytes());
 
   test::TableLockHolder other(folder_.file("jq.dbf"));
-  ASSERT_TRUE(other.is_open());
-  if (c.exclusive) {
-    ASSERT_TRUE(other.open_exclusive());
-  } else {
-    ASSERT_TRUE(other.open_shared());
-    ASSERT_TRUE(other.lock_record(2));
-  }
+  ASSERT_TRUE(hold_on_linux(other, c));
 
   std::future<test::RunResult> running =
       std::async(std::launch::async, [&] { return wine_.run({"jqjob.exe"}, folder_.path()); });
@@ -153,13 +154,7 @@ TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
   folder_.write("jq.dbf", table_.bytes());
 
   test::TableLockHolder other(folder_.file("jq.dbf"));
-  ASSERT_TRUE(other.is_open());
-  if (c.exclusive) {
-    ASSERT_TRUE(other.open_exclusive());
-  } else {
-    ASSERT_TRUE(other.open_shared());
-    ASSERT_TRUE(other.lock_record(2));
-  }
+  ASSERT_TRUE(hold_on_linux(other, c));
 
   test::JobInTerminal job(folder_.path(), wine_.shell_command({"jqjob.exe"}));
   ASSERT_TRUE(job.wait_for_text("pozycji", 60000)) << job.terminal().plain();

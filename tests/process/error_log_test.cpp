@@ -7,6 +7,7 @@
 #include "job/jq.hpp"
 #include "process/error_log.hpp"
 #include "runtime/call_stack.hpp"
+#include "support/error_log_check.hpp"
 #include "../job/job_fixture.hpp"
 
 namespace jq {
@@ -70,19 +71,7 @@ TEST_F(ErrorLogTest, TheReportOfAMissingTableLineByLine) {
   EXPECT_EQ(lines[13].size(), 79u);
   EXPECT_EQ(lines[13], std::string(26, '-') + " Environmental Information " + std::string(26, '-'));
 
-  const std::vector<std::string> settings = {
-      "Exact is ........: Off",       "Fixed is ........: Off",     "Decimals is at ..: 2",
-      "Date Format is ..: mm/dd/yy",  "Epoch is ........: 1900",    "Path is .........: ",
-      "Default is ......: ",          "Exclusive is ....: On",      "SoftSeek is .....: Off",
-      "Unique is .......: Off",       "Deleted is ......: Off",     "Cancel is .......: On",
-      "Debug is ........: False",     "Color is ........: W/N,N/W,N/N,N/N,N/W",
-      "Cursor is .......: 1",         "Console is ......: On",      "Alternate is ....: Off",
-      "AltFile is ......: ",          "Device is .......: SCREEN",  "Printer is ......: False",
-      "PrintFile is ....: PRN",       "Margin is .......: 0",       "Bell is .........: Off",
-      "Confirm is ......: Off",       "Escape is .......: On",      "Insert is .......: Off",
-      "Intensity is ....: On",        "Scoreboard is ...: On",      "Delimeters is ...: Off",
-      "Delimchars is ...: ::",        "Wrap is .........: Off",     "Message is ......: 0",
-      "MCenter is ......: Off"};
+  const std::vector<std::string>& settings = test::start_settings_lines();
   for (std::size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(lines[15 + i], settings[i]) << "line " << 16 + i;
 
   EXPECT_EQ(lines[48], "");

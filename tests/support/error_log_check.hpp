@@ -34,6 +34,25 @@ struct ErrorLogExpectation {
   std::time_t ended = 0;
 };
 
+// The settings block of a run that changed no setting, line by line.
+inline const std::vector<std::string>& start_settings_lines() {
+  static const std::vector<std::string> lines = {
+      "Exact is ........: Off",      "Fixed is ........: Off",     "Decimals is at ..: 2",
+      "Date Format is ..: mm/dd/yy", "Epoch is ........: 1900",    "Path is .........: ",
+      "Default is ......: ",         "Exclusive is ....: On",      "SoftSeek is .....: Off",
+      "Unique is .......: Off",      "Deleted is ......: Off",     "Cancel is .......: On",
+      "Debug is ........: False",    "Color is ........: W/N,N/W,N/N,N/N,N/W",
+      "Cursor is .......: 1",        "Console is ......: On",      "Alternate is ....: Off",
+      "AltFile is ......: ",         "Device is .......: SCREEN",  "Printer is ......: False",
+      "PrintFile is ....: PRN",      "Margin is .......: 0",       "Bell is .........: Off",
+      "Confirm is ......: Off",      "Escape is .......: On",      "Insert is .......: Off",
+      "Intensity is ....: On",       "Scoreboard is ...: On",      "Delimeters is ...: Off",
+      "Delimchars is ...: ::",       "Wrap is .........: Off",     "Message is ......: 0",
+      "MCenter is ......: Off",
+  };
+  return lines;
+}
+
 // The lines of a file whose every line ends in CR LF.
 inline std::vector<std::string> crlf_lines(const std::string& text, bool& well_formed) {
   std::vector<std::string> lines;
@@ -124,21 +143,7 @@ inline void expect_error_log(const std::string& content, const ErrorLogExpectati
   EXPECT_EQ(next(), std::string(26, '-') + " Environmental Information " + std::string(26, '-'));
   EXPECT_EQ(lines[13].size(), 79u);
   EXPECT_EQ(next(), "");
-  const char* const settings[] = {
-      "Exact is ........: Off",      "Fixed is ........: Off",     "Decimals is at ..: 2",
-      "Date Format is ..: mm/dd/yy", "Epoch is ........: 1900",    "Path is .........: ",
-      "Default is ......: ",         "Exclusive is ....: On",      "SoftSeek is .....: Off",
-      "Unique is .......: Off",      "Deleted is ......: Off",     "Cancel is .......: On",
-      "Debug is ........: False",    "Color is ........: W/N,N/W,N/N,N/N,N/W",
-      "Cursor is .......: 1",        "Console is ......: On",      "Alternate is ....: Off",
-      "AltFile is ......: ",         "Device is .......: SCREEN",  "Printer is ......: False",
-      "PrintFile is ....: PRN",      "Margin is .......: 0",       "Bell is .........: Off",
-      "Confirm is ......: Off",      "Escape is .......: On",      "Insert is .......: Off",
-      "Intensity is ....: On",       "Scoreboard is ...: On",      "Delimeters is ...: Off",
-      "Delimchars is ...: ::",       "Wrap is .........: Off",     "Message is ......: 0",
-      "MCenter is ......: Off",
-  };
-  for (const char* setting : settings) EXPECT_EQ(next(), setting) << "line " << i;
+  for (const std::string& setting : start_settings_lines()) EXPECT_EQ(next(), setting) << "line " << i;
   EXPECT_EQ(next(), "");
   if (e.screen) {
     EXPECT_EQ(next(), centred("Detailed Work Area Items", 79, '='));

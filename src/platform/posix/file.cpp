@@ -89,33 +89,6 @@ int lock_call(int fd, int command, struct flock& request) {
   return rc;
 }
 
-}  // namespace
-
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(other.handle_), access_(other.access_), last_os_code_(other.last_os_code_) {
-  other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    access_ = other.access_;
-    last_os_code_ = other.last_os_code_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-FileStatus File::remember(FileStatus status) {
-  if (!status.ok()) last_os_code_ = status.os_code;
-  return status;
-}
-
-namespace {
-
 // Takes the share byte for an open descriptor (see kShareByte). On failure
 // the descriptor is closed.
 FileStatus take_share_byte(int fd, short type) {

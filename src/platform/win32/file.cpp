@@ -120,29 +120,6 @@ DWORD share_flags(Share share) { return share == Share::shared ? FILE_SHARE_READ
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(other.handle_), access_(other.access_), last_os_code_(other.last_os_code_) {
-  other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    access_ = other.access_;
-    last_os_code_ = other.last_os_code_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-FileStatus File::remember(FileStatus status) {
-  if (!status.ok()) last_os_code_ = status.os_code;
-  return status;
-}
-
 FileStatus File::open(const std::string& name, Access access, Share share) {
   close();
   const DWORD rights = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;

@@ -1,9 +1,17 @@
 #!/bin/sh
-# wine-session.sh start|start-if-built|stop WINE PREFIX
+# wine-session.sh start|start-if-built|stop WINE PREFIX [null-display]
 #
 # Brackets a run of Windows test executables under wine. WINE is the wine
 # binary (its wineserver sits beside it), PREFIX the wine prefix of the
 # build folder, created on first use.
+#
+# "null-display" makes a new prefix with wine's null display driver, for
+# programs that read keys in a terminal: with the default driver and no
+# display, the first key a console program reads waits up to ten seconds
+# for a desktop process that never starts. The Windows test executables
+# keep the default driver: there a message box (an unrecoverable error's)
+# fails at once for want of a display, where on the null driver's
+# invisible desktop it would wait for a click forever.
 #
 # "start-if-built" is "start" for the Linux tests that run Windows
 # programs: with no wine, or no Windows build folder around PREFIX, it
@@ -19,6 +27,7 @@ set -u
 action="$1"
 wine="$2"
 export WINEPREFIX="$3"
+display="${4:-}"
 export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 wineserver="$(dirname "$wine")/wineserver"
@@ -56,7 +65,7 @@ case "$action" in
       echo "wine-session: no wine or no Windows build: nothing to start"
       exit 0
     fi
-    exec sh "$0" start "$wine" "$WINEPREFIX"
+    exec sh "$0" start "$wine" "$WINEPREFIX" "$display"
     ;;
   start)
     mkdir -p "$WINEPREFIX"
@@ -68,15 +77,14 @@ case "$action" in
       # failed instead of waiting in winedbg.
       run_quietly "$wine" reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" \
         /v Debugger /t REG_SZ /d "" /f
-      # No display driver: with the default one and no display, the first
-      # key a console program reads waits up to ten seconds for a desktop
-      # process that never starts.
-      run_quietly "$wine" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /t REG_SZ /d null /f
-      # The desktop that wineboot started still has the default driver:
-      # everything in the prefix ends here and starts again with the null one.
-      "$wineserver" -k </dev/null >/dev/null 2>&1
-      "$wineserver" -w </dev/null >/dev/null 2>&1
-      start_server
+      if [ "$display" = null-display ]; then
+        run_quietly "$wine" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /t REG_SZ /d null /f
+        # The desktop that wineboot started still has the default driver:
+        # everything in the prefix ends here and starts again with the null one.
+        "$wineserver" -k </dev/null >/dev/null 2>&1
+        "$wineserver" -w </dev/null >/dev/null 2>&1
+        start_server
+      fi
       touch "$WINEPREFIX/.jq-ready"
     fi
     run_quietly "$wine" wineboot
@@ -86,7 +94,7 @@ case "$action" in
     exit 0
     ;;
   *)
-    echo "usage: wine-session.sh start|start-if-built|stop WINE PREFIX" >&2
+    echo "usage: wine-session.sh start|start-if-built|stop WINE PREFIX [null-display]" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,8 @@
 // the locks of the sharing protocol (support/table_lock_holder.hpp).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/job_screens.hpp"
@@ -30,19 +32,26 @@ DbfBuilder three_records() {
 
 struct WindowRun {
   std::int64_t window_after_ms = 0;  // from the start of the job
+  // When records 1 and 3 were seen written, from the start of the job.
+  std::optional<std::int64_t> first_written_ms;
+  std::optional<std::int64_t> third_written_ms;
   int exit_code = -1;
   std::string error_output;
   std::string screen_problems;  // anything other than the job's screens
 };
 
 // Runs the job in `folder` to its result window, checking that nothing
-// else (no error dialog) is ever shown on the way; closes the window with
-// a key and waits for the end.
-WindowRun run_to_window(const test::TempDir& folder, long count) {
+// else (no error dialog) is ever shown on the way and watching the table
+// for the writes of records 1 and 3; closes the window with a key and
+// waits for the end.
+WindowRun run_to_window(const test::TempDir& folder, const DbfBuilder& table, long count) {
   WindowRun run;
   JobInTerminal job(folder.path());
   const bool shown = test::eventually(
       [&] {
+        const std::string bytes = folder.read("jq.dbf");
+        if (!run.first_written_ms && test::kopie_of(bytes, table, 1) == "  2") run.first_written_ms = job.elapsed_ms();
+        if (!run.third_written_ms && test::kopie_of(bytes, table, 3) == "  2") run.third_written_ms = job.elapsed_ms();
         const std::string text = job.terminal().plain();
         if (text.find("Error") != std::string::npos) run.screen_problems = text;
         return text.find("pozycji") != std::string::npos;
@@ -73,7 +82,7 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
   {
     test::TableLockHolder other(free_folder.file("jq.dbf"));
     ASSERT_TRUE(other.open_shared());
-    free_run = run_to_window(free_folder, 3);
+    free_run = run_to_window(free_folder, table, 3);
   }
   EXPECT_EQ(free_run.screen_problems, "");
   EXPECT_EQ(free_run.exit_code, 0);
@@ -90,7 +99,7 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
     test::TableLockHolder other(folder.file("jq.dbf"));
     ASSERT_TRUE(other.open_shared());
     ASSERT_TRUE(other.lock_record(2));
-    locked_run = run_to_window(folder, 3);
+    locked_run = run_to_window(folder, table, 3);
   }
   EXPECT_EQ(locked_run.screen_problems, "");
   EXPECT_EQ(locked_run.exit_code, 0);
@@ -100,10 +109,13 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
   EXPECT_EQ(folder.read("jq.dbf"), expected);
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
 
-  // Three attempts within about a second before giving the record up.
-  const std::int64_t extra = locked_run.window_after_ms - free_run.window_after_ms;
-  EXPECT_GE(extra, 800) << "gave the locked record up too soon";
-  EXPECT_LE(extra, 4000) << "kept trying the locked record too long";
+  // Three attempts within about a second before giving the record up: the
+  // time between the writes of its neighbours, which a slow start of the
+  // job or of the terminal does not stretch.
+  ASSERT_TRUE(locked_run.first_written_ms && locked_run.third_written_ms);
+  const std::int64_t retries = *locked_run.third_written_ms - *locked_run.first_written_ms;
+  EXPECT_GE(retries, 800) << "gave the locked record up too soon";
+  EXPECT_LE(retries, 4000) << "kept trying the locked record too long";
 }
 
 TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
@@ -112,7 +124,7 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 
   test::TempDir free_folder;
   free_folder.write("jq.dbf", before);
-  WindowRun free_run = run_to_window(free_folder, 3);
+  WindowRun free_run = run_to_window(free_folder, table, 3);
   EXPECT_EQ(free_run.exit_code, 0);
 
   test::TempDir folder;
@@ -121,7 +133,7 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
   {
     test::TableLockHolder other(folder.file("jq.dbf"));
     ASSERT_TRUE(other.open_exclusive());
-    held_run = run_to_window(folder, 0);
+    held_run = run_to_window(folder, table, 0);
   }
   // No dialog, nothing on standard error, nothing changed, no error log.
   EXPECT_EQ(held_run.screen_problems, "");
@@ -129,10 +141,11 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
   EXPECT_EQ(held_run.error_output, "");
   EXPECT_EQ(folder.read("jq.dbf"), before);
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
-  // One attempt, then one second of waiting.
-  const std::int64_t extra = held_run.window_after_ms - free_run.window_after_ms;
-  EXPECT_GE(extra, 800) << "gave the open up too soon";
-  EXPECT_LE(extra, 4000) << "kept trying the open too long";
+  // One attempt, then one second of waiting: the window comes no sooner
+  // than that after the start (a slow start only adds to it), and not
+  // much later than the window of a run on the free table.
+  EXPECT_GE(held_run.window_after_ms, 1000) << "gave the open up too soon";
+  EXPECT_LE(held_run.window_after_ms - free_run.window_after_ms, 4000) << "kept trying the open too long";
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {

@@ -7,7 +7,7 @@
 #include "job/jq.hpp"
 #include "process/error_log.hpp"
 #include "runtime/call_stack.hpp"
-#include "support/error_log_check.hpp"
+#include "support/error_log_settings.hpp"
 #include "../job/job_fixture.hpp"
 
 namespace jq {

@@ -8,8 +8,9 @@
 //     Linux tests), else <the Linux build folder>/../build-win;
 //   - wine: /usr/lib/wine/wine64 (the environment variable JQ_WINE
 //     overrides it);
-//   - the wine prefix: <Windows build folder>/wine, the one the Windows
-//     tests use, made and kept running by cmake/wine-session.sh.
+//   - the wine prefix: <Windows build folder>/wine-console (the Windows
+//     tests have their own, wine), with wine's null display driver, made
+//     and kept running by cmake/wine-session.sh.
 //
 // Every run is in that prefix with WINEDEBUG=-all and without DISPLAY or
 // WAYLAND_DISPLAY: no debug channels slowing each start and mixing into
@@ -61,7 +62,7 @@ class WineRunner {
 
   const std::filesystem::path& build_folder() const { return build_; }
   const std::string& wine() const { return wine_; }
-  std::filesystem::path prefix() const { return build_ / "wine"; }
+  std::filesystem::path prefix() const { return build_ / "wine-console"; }
 
   // A program of the Windows build by its path inside the build folder
   // ("jqjob.exe", "e2e/e2e_lock_holder.exe"); an absolute path stays.
@@ -90,7 +91,7 @@ class WineRunner {
     if (std::filesystem::exists(prefix() / ".jq-ready")) return {};
     return "the wine prefix " + prefix().string() +
            " was never set up: run the test through CTest (fixture wine), or first: sh cmake/wine-session.sh start " +
-           wine_ + " " + prefix().string();
+           wine_ + " " + prefix().string() + " null-display";
   }
 
   // The argument vector that runs a Windows program under wine.

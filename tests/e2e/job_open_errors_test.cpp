@@ -14,6 +14,7 @@
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
+#include "support/job_window_close.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq {
@@ -56,14 +57,7 @@ TEST(JobOpenErrorTest, AMissingTableAsksAndRetryOrEscapeAskAgainUntilTheTableIsT
   table.record(job_record(' ', "jeden", "  0"));
   folder.write("jq.dbf", table.bytes());
   job.terminal().send_keys({"r"});
-  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
-  job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job.error_output(), "");
-  EXPECT_TRUE(test::is_blank(job.screen()));
+  EXPECT_TRUE(test::a_key_closes_the_window(job, 1));
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
 }
@@ -73,14 +67,7 @@ TEST(JobOpenErrorTest, DefaultGoesOnWithACountOfZero) {
   JobInTerminal job(folder.path());
   ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
   job.terminal().send_keys({"d"});
-  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 0));
-  job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job.error_output(), "");
-  EXPECT_TRUE(test::is_blank(job.screen()));
+  EXPECT_TRUE(test::a_key_closes_the_window(job, 0));
   // No table is made and no error log written.
   EXPECT_TRUE(test::folder_names(folder.path()).empty());
 }
@@ -184,14 +171,8 @@ TEST_P(JobCorruptTableTest, ShowsTheCorruptionDialogAndGoesOnWithZero) {
     job.terminal().send_keys({"d"});
   }
   // Either way the open has failed: one second later the count is 0.
-  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 0));
+  EXPECT_TRUE(test::a_key_closes_the_window(job, 0));
   EXPECT_EQ(occurrences(job.recorded_output(), "Corruption detected"), GetParam().retry_reads_again ? 1u : 0u);
-  job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job.error_output(), "");
   EXPECT_EQ(folder.read("jq.dbf"), GetParam().bytes);
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
 }

@@ -12,6 +12,7 @@
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
+#include "support/job_window_close.hpp"
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,14 +22,6 @@ namespace {
 using test::DbfBuilder;
 using test::job_record;
 using test::JobInTerminal;
-
-DbfBuilder three_records() {
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "pierwszy", "  0"));
-  table.record(job_record(' ', "drugi", "  1"));
-  table.record(job_record(' ', "trzeci", "  0"));
-  return table;
-}
 
 struct WindowRun {
   std::int64_t window_after_ms = 0;  // from the start of the job
@@ -49,10 +42,12 @@ WindowRun run_to_window(const test::TempDir& folder, const DbfBuilder& table, lo
   JobInTerminal job(folder.path());
   const bool shown = test::eventually(
       [&] {
+        // The screen first: once it shows the window, the table read after
+        // it holds every write of the pass.
+        const std::string text = job.terminal().plain();
         const std::string bytes = folder.read("jq.dbf");
         if (!run.first_written_ms && test::kopie_of(bytes, table, 1) == "  2") run.first_written_ms = job.elapsed_ms();
         if (!run.third_written_ms && test::kopie_of(bytes, table, 3) == "  2") run.third_written_ms = job.elapsed_ms();
-        const std::string text = job.terminal().plain();
         if (text.find("Error") != std::string::npos) run.screen_problems = text;
         return text.find("pozycji") != std::string::npos;
       },
@@ -70,8 +65,17 @@ WindowRun run_to_window(const test::TempDir& folder, const DbfBuilder& table, lo
   return run;
 }
 
+// Only the job's own screens were shown, and it ended with exit code 0 and
+// nothing on the error stream.
+::testing::AssertionResult ended_cleanly(const WindowRun& run) {
+  if (!run.screen_problems.empty()) return ::testing::AssertionFailure() << run.screen_problems;
+  if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code;
+  if (!run.error_output.empty()) return ::testing::AssertionFailure() << "error output: " << run.error_output;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
-  const DbfBuilder table = three_records();
+  const DbfBuilder table = test::three_record_table();
   const std::string before = table.bytes();
 
   // First the same table with the other program only sharing it: the job
@@ -84,9 +88,7 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
     ASSERT_TRUE(other.open_shared());
     free_run = run_to_window(free_folder, table, 3);
   }
-  EXPECT_EQ(free_run.screen_problems, "");
-  EXPECT_EQ(free_run.exit_code, 0);
-  EXPECT_EQ(free_run.error_output, "");
+  EXPECT_TRUE(ended_cleanly(free_run));
   std::string all_changed = before;
   for (std::uint32_t n = 1; n <= 3; ++n) all_changed = test::with_kopie(all_changed, table, n, "  2");
   EXPECT_EQ(free_folder.read("jq.dbf"), all_changed);
@@ -101,9 +103,7 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
     ASSERT_TRUE(other.lock_record(2));
     locked_run = run_to_window(folder, table, 3);
   }
-  EXPECT_EQ(locked_run.screen_problems, "");
-  EXPECT_EQ(locked_run.exit_code, 0);
-  EXPECT_EQ(locked_run.error_output, "");
+  EXPECT_TRUE(ended_cleanly(locked_run));
   // Records 1 and 3 changed, record 2 untouched, and all three counted.
   std::string expected = test::with_kopie(test::with_kopie(before, table, 1, "  2"), table, 3, "  2");
   EXPECT_EQ(folder.read("jq.dbf"), expected);
@@ -119,13 +119,13 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
 }
 
 TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
-  const DbfBuilder table = three_records();
+  const DbfBuilder table = test::three_record_table();
   const std::string before = table.bytes();
 
   test::TempDir free_folder;
   free_folder.write("jq.dbf", before);
   WindowRun free_run = run_to_window(free_folder, table, 3);
-  EXPECT_EQ(free_run.exit_code, 0);
+  EXPECT_TRUE(ended_cleanly(free_run));
 
   test::TempDir folder;
   folder.write("jq.dbf", before);
@@ -136,9 +136,7 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
     held_run = run_to_window(folder, table, 0);
   }
   // No dialog, nothing on standard error, nothing changed, no error log.
-  EXPECT_EQ(held_run.screen_problems, "");
-  EXPECT_EQ(held_run.exit_code, 0);
-  EXPECT_EQ(held_run.error_output, "");
+  EXPECT_TRUE(ended_cleanly(held_run));
   EXPECT_EQ(folder.read("jq.dbf"), before);
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
   // One attempt, then one second of waiting: the window comes no sooner
@@ -149,7 +147,7 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
-  const DbfBuilder table = three_records();
+  const DbfBuilder table = test::three_record_table();
   const std::string before = table.bytes();
   test::TempDir folder;
   folder.write("jq.dbf", before);
@@ -166,13 +164,7 @@ TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   const std::string with_fourth = folder.read("jq.dbf");
   ASSERT_TRUE(job.running()) << "the job ended before the record was appended";
 
-  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 4));
-  job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job.error_output(), "");
+  EXPECT_TRUE(test::a_key_closes_the_window(job, 4));
   // Records 1, 2 and the appended 4 changed; 3 held; the header as the
   // other program left it (the job appended nothing, so it writes none).
   std::string expected = with_fourth;

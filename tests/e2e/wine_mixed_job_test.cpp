@@ -30,15 +30,6 @@ namespace jq {
 namespace {
 
 using test::DbfBuilder;
-using test::job_record;
-
-DbfBuilder three_records() {
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "pierwszy", "  0"));
-  table.record(job_record(' ', "drugi", "  1"));
-  table.record(job_record(' ', "trzeci", "  0"));
-  return table;
-}
 
 // What the other program does with the table while the job runs.
 struct Holding {
@@ -76,7 +67,7 @@ class WineMixedJobTest : public ::testing::TestWithParam<Holding> {
 
   test::WineRunner wine_;
   test::TempDir folder_;
-  const DbfBuilder table_ = three_records();
+  const DbfBuilder table_ = test::three_record_table();
 };
 
 TEST_P(WineMixedJobTest, TheLinuxJobBesideAWindowsProgram) {

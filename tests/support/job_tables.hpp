@@ -25,6 +25,16 @@ inline std::string job_record(char flag, std::string name, const std::string& ko
   return std::string(1, flag) + name + kopie + date;
 }
 
+// Three records, the first and last with KOPIE 0, the middle one 1: the
+// table of the sharing tests, where another program holds record 2.
+inline DbfBuilder three_record_table() {
+  DbfBuilder table = job_table();
+  table.record(job_record(' ', "pierwszy", "  0"));
+  table.record(job_record(' ', "drugi", "  1"));
+  table.record(job_record(' ', "trzeci", "  0"));
+  return table;
+}
+
 // The names in a folder, sorted.
 inline std::set<std::string> folder_names(const std::filesystem::path& folder) {
   std::set<std::string> names;

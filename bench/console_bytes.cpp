@@ -81,8 +81,7 @@ struct Minimum {
   int rows = 0;
 };
 
-Minimum minimum_between(const jq::ScreenBuffer& before, const jq::ScreenBuffer& after,
-                        const jq::OutputGlyphs& glyphs) {
+Minimum minimum_between(const jq::ScreenBuffer& before, const jq::ScreenBuffer& after, const jq::OutputGlyphs& glyphs) {
   Minimum m;
   for (int r = 0; r < after.rows(); ++r) {
     bool touched = false;
@@ -142,7 +141,8 @@ int main() {
          jq::SETCOLOR(Item("W+/R"));
          jq::SCROLL(Item(15), Item(30), Item(19), Item(72));
        }},
-      {"job window: DISPBOX(15,30,19,72,2)", [] {}, [] { jq::DISPBOX(Item(15), Item(30), Item(19), Item(72), Item(2)); }},
+      {"job window: DISPBOX(15,30,19,72,2)", [] {},
+       [] { jq::DISPBOX(Item(15), Item(30), Item(19), Item(72), Item(2)); }},
       {"job window: DEVPOS(17,38)+DEVOUT(text)", [] {},
        [] {
          jq::DEVPOS(Item(17), Item(38));
@@ -159,7 +159,9 @@ int main() {
        },
        2},
       {"ALERT-sized box with fill", cleared_screen,
-       [] { jq::DISPBOX(Item(10), Item(24), Item(14), Item(55), Item(std::string(jq::kSingleFrame) + " "), Item("W+/R")); }},
+       [] {
+         jq::DISPBOX(Item(10), Item(24), Item(14), Item(55), Item(std::string(jq::kSingleFrame) + " "), Item("W+/R"));
+       }},
   };
 
   std::printf("%-40s %8s %8s %6s %8s %6s %12s\n", "operation", "sent", "minimum", "rows", "allowed", "ratio",
@@ -183,6 +185,6 @@ int main() {
   }
   jq::stop_console();
   std::printf("%s\n", all_within ? "all within 1.5 x minimum + 20 bytes per row, one write per flush"
-                                  : "SOME OPERATIONS SENT MORE THAN ALLOWED");
+                                 : "SOME OPERATIONS SENT MORE THAN ALLOWED");
   return all_within ? 0 : 1;
 }

@@ -224,17 +224,16 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (job.terminal_output.find("Zmienielem" + window_text + " pozycji") == std::string::npos) {
-      std::fprintf(stderr, "run %d: the result window with the count %s was not drawn\n", run + 1,
-                   window_text.c_str());
+      std::fprintf(stderr, "run %d: the result window with the count %s was not drawn\n", run + 1, window_text.c_str());
       ok = false;
     }
     const double ratio = job.seconds / base.seconds;
     ratios.push_back(ratio);
     cpu_ratios.push_back(job.cpu_seconds / base.cpu_seconds);
     peak_kb = std::max(peak_kb, job.peak_kb);
-    std::printf("run %d: jqjob %.3f s (cpu %.3f s, peak %ld KB), baseline %.3f s (cpu %.3f s, peak %ld KB), ratio %.3f\n",
-                run + 1, job.seconds, job.cpu_seconds, job.peak_kb, base.seconds, base.cpu_seconds, base.peak_kb,
-                ratio);
+    std::printf(
+        "run %d: jqjob %.3f s (cpu %.3f s, peak %ld KB), baseline %.3f s (cpu %.3f s, peak %ld KB), ratio %.3f\n",
+        run + 1, job.seconds, job.cpu_seconds, job.peak_kb, base.seconds, base.cpu_seconds, base.peak_kb, ratio);
   }
   std::sort(ratios.begin(), ratios.end());
   std::sort(cpu_ratios.begin(), cpu_ratios.end());

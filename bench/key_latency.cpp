@@ -116,9 +116,8 @@ int main(int argc, char** argv) {
 
   jq::create_settings();
   jq::start_console(std::make_unique<jq::PosixTerminalDevice>(slave));
-  std::vector<double> inkey = measure(samples, master, [] {
-    return static_cast<int>(jq::INKEY(jq::args(5)).as_int64());
-  });
+  std::vector<double> inkey =
+      measure(samples, master, [] { return static_cast<int>(jq::INKEY(jq::args(5)).as_int64()); });
   jq::stop_console();
   stop = true;
   drain.join();

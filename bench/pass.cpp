@@ -38,9 +38,7 @@ namespace {
 struct Counters {
   long pread = 0, pwrite = 0, lock = 0, unlock = 0, fstat = 0, fsync = 0, other_fcntl = 0;
   long total() const { return pread + pwrite + lock + unlock + fstat + fsync + other_fcntl; }
-  void reset() {
-    pread = pwrite = lock = unlock = fstat = fsync = other_fcntl = 0;
-  }
+  void reset() { pread = pwrite = lock = unlock = fstat = fsync = other_fcntl = 0; }
 };
 Counters g_calls;
 
@@ -116,7 +114,6 @@ struct PassResult {
   long records = 0;
   Counters calls;
 };
-
 
 // The job's pass, through the engine's operations, a block of records at a
 // time. The passes of both sides advance in small alternating blocks, so a
@@ -278,9 +275,9 @@ void print_calls(const char* what, const PassResult& r) {
   std::printf(
       "%-9s %7.3f s (user %.3f, system %.3f)  system calls/record %.4f  (pread %.3f, pwrite %.3f, lock %.3f, "
       "unlock %.3f, fstat %ld)\n",
-      what, r.seconds, r.user, r.system, static_cast<double>(r.calls.total()) / n, static_cast<double>(r.calls.pread) / n,
-              static_cast<double>(r.calls.pwrite) / n, static_cast<double>(r.calls.lock) / n,
-              static_cast<double>(r.calls.unlock) / n, r.calls.fstat);
+      what, r.seconds, r.user, r.system, static_cast<double>(r.calls.total()) / n,
+      static_cast<double>(r.calls.pread) / n, static_cast<double>(r.calls.pwrite) / n,
+      static_cast<double>(r.calls.lock) / n, static_cast<double>(r.calls.unlock) / n, r.calls.fstat);
 }
 
 }  // namespace
@@ -320,8 +317,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     return 0;
   }
-  std::printf("table: %ld records of %d bytes, half of them with KOPIE 0; %d runs, passes interleaved in blocks of %ld\n",
-              records, kRecordLength, runs, kBlock);
+  std::printf(
+      "table: %ld records of %d bytes, half of them with KOPIE 0; %d runs, passes interleaved in blocks of %ld\n",
+      records, kRecordLength, runs, kBlock);
   std::vector<double> ratios;
   PassResult total_engine;
   PassResult total_baseline;
@@ -354,8 +352,8 @@ int main(int argc, char** argv) {
   if (large) {
     build_table(table, 10000000);
     const long engine_10m = peak_kb_of(folder, true);
-    std::printf("peak memory of the pass, 10,000,000 records: engine %ld KB (%+ld KB against 1,000,000)\n",
-                engine_10m, engine_10m - engine_1m);
+    std::printf("peak memory of the pass, 10,000,000 records: engine %ld KB (%+ld KB against 1,000,000)\n", engine_10m,
+                engine_10m - engine_1m);
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -77,8 +77,7 @@ ColourPair split_colour(std::string_view part, std::string_view default_backgrou
     pair.foreground = std::string(part);
     pair.background = std::string(default_background);
   }
-  pair.valid = !pair.foreground.empty() && valid_colour_name(pair.foreground) &&
-               valid_colour_name(pair.background);
+  pair.valid = !pair.foreground.empty() && valid_colour_name(pair.foreground) && valid_colour_name(pair.background);
   if (pair.valid) {
     pair.foreground = letters_for(pair.foreground);
     pair.background = letters_for(pair.background);
@@ -251,8 +250,8 @@ AlertColours alert_colours(std::string_view text) {
 
   if (!highlight_part.empty()) {
     ColourPair highlight = split_colour(highlight_part, "B");
-    colours.highlight = highlight.valid ? joined(highlight.foreground, without(highlight.background, "+*"))
-                                        : std::string("W+/B");
+    colours.highlight =
+        highlight.valid ? joined(highlight.foreground, without(highlight.background, "+*")) : std::string("W+/B");
   } else if (normal.foreground.empty() || normal.background.empty()) {
     colours.highlight = "W+/B";
   } else {
@@ -261,8 +260,8 @@ AlertColours alert_colours(std::string_view text) {
   return colours;
 }
 
-AlertLayout alert_layout(const std::vector<std::string>& lines, const std::vector<std::string>& choices,
-                         int max_row, int max_col) {
+AlertLayout alert_layout(const std::vector<std::string>& lines, const std::vector<std::string>& choices, int max_row,
+                         int max_col) {
   AlertLayout layout;
   const int n = static_cast<int>(lines.size());
   int text_width = 0;
@@ -276,8 +275,7 @@ AlertLayout alert_layout(const std::vector<std::string>& lines, const std::vecto
   layout.bottom = layout.top + n + 3;
   layout.right = layout.left + layout.width + 1;
   for (const std::string& line : lines) {
-    layout.line_columns.push_back(layout.left + 1 +
-                                  int_of((layout.width - static_cast<int>(line.size())) / 2.0 + 0.5));
+    layout.line_columns.push_back(layout.left + 1 + int_of((layout.width - static_cast<int>(line.size())) / 2.0 + 0.5));
   }
   layout.choice_row = layout.top + n + 2;
   int column = layout.left + int_of((layout.width - choices_width) / 2.0) + 2;

@@ -48,8 +48,8 @@ struct AlertLayout {
   int choice_row = 0;
   std::vector<AlertChoice> choices;
 };
-AlertLayout alert_layout(const std::vector<std::string>& lines, const std::vector<std::string>& choices,
-                         int max_row, int max_col);
+AlertLayout alert_layout(const std::vector<std::string>& lines, const std::vector<std::string>& choices, int max_row,
+                         int max_col);
 
 // Forgets the NOALERT lookup (tests start each case afresh).
 void reset_alert_switch();

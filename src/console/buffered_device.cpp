@@ -111,8 +111,9 @@ void BufferedConsoleDevice::redraw_all() {
 // hiding is never held back (a hidden cursor must not be seen wandering
 // over a half-drawn batch); the position only while the cursor shows.
 void BufferedConsoleDevice::flush() {
-  PresentRequest request{screen_, DirtyRectangle::empty_for(screen_.rows(), screen_.columns()), std::nullopt,
-                         std::nullopt, sent_shape_, wanted_position_};
+  PresentRequest request{screen_,      DirtyRectangle::empty_for(screen_.rows(), screen_.columns()),
+                         std::nullopt, std::nullopt,
+                         sent_shape_,  wanted_position_};
   if (update_depth_ == 0 && !dirty_.empty()) {
     request.cells = dirty_;
     dirty_ = DirtyRectangle::empty_for(screen_.rows(), screen_.columns());

@@ -14,10 +14,10 @@ namespace jq {
 // One flush's worth of changes for the binding to send.
 struct PresentRequest {
   const ScreenBuffer& screen;
-  DirtyRectangle cells;                   // empty: no cells to send
-  std::optional<int> shape;               // a cursor shape to send
+  DirtyRectangle cells;                    // empty: no cells to send
+  std::optional<int> shape;                // a cursor shape to send
   std::optional<CursorPosition> position;  // a cursor position to send
-  int shape_after = 1;                    // the shape the console shows afterwards
+  int shape_after = 1;                     // the shape the console shows afterwards
   CursorPosition wanted_position;
 };
 

@@ -28,15 +28,13 @@ int error_handle_from_switch() {
 void install_setting_hooks() {
   install_setting_hook(Set::color, {[] { return Item(colour_spec_text(console_state().colours)); },
                                     [] { apply_colour_spec(console_state().colours, setting_text(Set::color)); }});
-  install_setting_hook(Set::cursor, {[] { return Item(console_state().shape); },
-                                     [] { SETCURSOR(Item(setting_number(Set::cursor))); }});
-  install_setting_hook(Set::typeahead, {nullptr, [] {
-                                          console_state().typeahead.resize(
-                                              static_cast<int>(setting_number(Set::typeahead)));
-                                        }});
+  install_setting_hook(
+      Set::cursor, {[] { return Item(console_state().shape); }, [] { SETCURSOR(Item(setting_number(Set::cursor))); }});
+  install_setting_hook(
+      Set::typeahead,
+      {nullptr, [] { console_state().typeahead.resize(static_cast<int>(setting_number(Set::typeahead))); }});
   for (int name_setting : {Set::alternate_file, Set::extra_file, Set::printer_file}) {
-    install_setting_hook(name_setting,
-                         {nullptr, [name_setting] { console_state().files.name_changed(name_setting); }});
+    install_setting_hook(name_setting, {nullptr, [name_setting] { console_state().files.name_changed(name_setting); }});
   }
   install_setting_hook(Set::printer, {nullptr, [] { console_state().files.printer_switched(); }});
 }

@@ -19,12 +19,12 @@ struct ConsoleState {
   std::unique_ptr<ConsoleDevice> device;
   bool started = false;
   ColourTable colours;
-  CursorPosition cursor;              // logical; may lie just off the screen
-  int shape = 1;                      // SETCURSOR's shape
-  bool hidden_off_screen = false;     // the device shows shape 0 meanwhile
+  CursorPosition cursor;           // logical; may lie just off the screen
+  int shape = 1;                   // SETCURSOR's shape
+  bool hidden_off_screen = false;  // the device shows shape 0 meanwhile
   TypeaheadBuffer typeahead;
   OutputFiles files;
-  std::int64_t last_look_ms = 0;      // when poll_console last read the device
+  std::int64_t last_look_ms = 0;  // when poll_console last read the device
   ScreenSize start_size;
 };
 

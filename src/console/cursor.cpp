@@ -14,8 +14,8 @@ void set_logical_cursor(CursorPosition position) {
   ConsoleDevice& device = console_device();
   DrawBatch batch;  // position and shape reach the console together
   s.cursor = position;
-  bool on_screen = position.row >= 0 && position.row <= max_row() && position.column >= 0 &&
-                   position.column <= max_col();
+  bool on_screen =
+      position.row >= 0 && position.row <= max_row() && position.column >= 0 && position.column <= max_col();
   if (on_screen) {
     device.set_cursor_position(position);
     if (s.hidden_off_screen) {

@@ -23,8 +23,8 @@ struct CursorPosition {
 
 // What start() is told by the console start-up.
 struct DeviceOptions {
-  bool mouse = true;      // false with the NOMOUSE switch
-  int error_handle = 2;   // as the STDERR switch chose it
+  bool mouse = true;     // false with the NOMOUSE switch
+  int error_handle = 2;  // as the STDERR switch chose it
 };
 
 // Bits of the event mask that read_key is given (INKEY's mask).
@@ -34,8 +34,7 @@ inline constexpr int kEventLeftUp = 4;
 inline constexpr int kEventRightDown = 8;
 inline constexpr int kEventRightUp = 16;
 inline constexpr int kEventKeyboard = 128;
-inline constexpr int kEventMouseAny =
-    kEventMouseMove | kEventLeftDown | kEventLeftUp | kEventRightDown | kEventRightUp;
+inline constexpr int kEventMouseAny = kEventMouseMove | kEventLeftDown | kEventLeftUp | kEventRightDown | kEventRightUp;
 
 class ConsoleDevice {
  public:

@@ -100,7 +100,8 @@ void draw_box(std::int64_t top, std::int64_t left, std::int64_t bottom, std::int
   } else {
     painter.row_line(clipped_top, clipped_left, clipped_right, frame[kTop]);
   }
-  set_logical_cursor({static_cast<int>(std::min(top + 1, std::int64_t{1} << 30)), static_cast<int>(std::min(left + 1, std::int64_t{1} << 30))});
+  set_logical_cursor({static_cast<int>(std::min(top + 1, std::int64_t{1} << 30)),
+                      static_cast<int>(std::min(left + 1, std::int64_t{1} << 30))});
 }
 
 Item DISPBOX(const Item& top, const Item& left, const Item& bottom, const Item& right, const Item& frame,

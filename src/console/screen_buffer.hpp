@@ -24,9 +24,7 @@ struct DirtyRectangle {
   int bottom = 0;
   int right = 0;
 
-  static DirtyRectangle empty_for(int rows, int columns) {
-    return {std::max(rows, 1), std::max(columns, 1), 0, 0};
-  }
+  static DirtyRectangle empty_for(int rows, int columns) { return {std::max(rows, 1), std::max(columns, 1), 0, 0}; }
   bool empty() const { return top > bottom || left > right; }
 };
 
@@ -34,22 +32,20 @@ class ScreenBuffer {
  public:
   ScreenBuffer() = default;
   ScreenBuffer(int rows, int columns)
-      : rows_(std::max(rows, 0)), columns_(std::max(columns, 0)),
+      : rows_(std::max(rows, 0)),
+        columns_(std::max(columns, 0)),
         cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_)) {}
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
-  bool contains(int row, int column) const {
-    return row >= 0 && row < rows_ && column >= 0 && column < columns_;
-  }
+  bool contains(int row, int column) const { return row >= 0 && row < rows_ && column >= 0 && column < columns_; }
 
   ScreenCell& at(int row, int column) { return cells_[index(row, column)]; }
   const ScreenCell& at(int row, int column) const { return cells_[index(row, column)]; }
 
  private:
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(column);
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
   }
 
   int rows_ = 0;
@@ -59,8 +55,7 @@ class ScreenBuffer {
 
 // Grows `dirty` to cover the rectangle; bottom and right are limited to the
 // screen's last row and column.
-inline void extend_dirty(DirtyRectangle& dirty, const ScreenBuffer& screen, int top, int left, int bottom,
-                         int right) {
+inline void extend_dirty(DirtyRectangle& dirty, const ScreenBuffer& screen, int top, int left, int bottom, int right) {
   dirty.top = std::min(dirty.top, std::max(top, 0));
   dirty.left = std::min(dirty.left, std::max(left, 0));
   dirty.bottom = std::max(dirty.bottom, std::min(bottom, screen.rows() - 1));

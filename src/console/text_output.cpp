@@ -10,9 +10,7 @@ namespace jq {
 
 namespace {
 
-bool on_screen(CursorPosition p) {
-  return p.row >= 0 && p.row <= max_row() && p.column >= 0 && p.column <= max_col();
-}
+bool on_screen(CursorPosition p) { return p.row >= 0 && p.row <= max_row() && p.column >= 0 && p.column <= max_col(); }
 
 // The cursor may end past the right edge; it then stops being shown, but
 // keeps the whole length so that COL() tells where the text ended.

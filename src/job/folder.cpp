@@ -14,9 +14,7 @@ constexpr const char* kModule = "_fun1";
 
 // A prefix with a drive and fewer than 4 characters ("C:", "C:\") is the
 // bare drive, which cannot be created.
-bool is_bare_drive(const std::string& prefix) {
-  return prefix.find(':') != std::string::npos && prefix.size() < 4;
-}
+bool is_bare_drive(const std::string& prefix) { return prefix.find(':') != std::string::npos && prefix.size() < 4; }
 }  // namespace
 
 Item FUN_FOLDER(const Item& path_item) {

@@ -11,10 +11,10 @@ std::int64_t monotonic_ms();
 void sleep_ms(int milliseconds);
 
 struct LocalTime {
-  int year = 0;    // e.g. 2026
-  int month = 0;   // 1..12
-  int day = 0;     // 1..31
-  int hour = 0;    // 0..23
+  int year = 0;   // e.g. 2026
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;   // 0..23
   int minute = 0;
   int second = 0;
 };

@@ -6,8 +6,7 @@ namespace jq::platform {
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept
-    : handle_(other.handle_), access_(other.access_), last_os_code_(other.last_os_code_) {
+File::File(File&& other) noexcept : handle_(other.handle_), access_(other.access_), last_os_code_(other.last_os_code_) {
   other.handle_ = kNoHandle;
 }
 

@@ -29,7 +29,7 @@ enum class LockMode : std::uint8_t { exclusive, shared };
 // number (platform/os_code.hpp) that messages show.
 enum class FileStatusKind : std::uint8_t {
   ok,
-  not_found,          // file or folder missing
+  not_found,  // file or folder missing
   access_denied,
   sharing_violation,  // another open refuses ours, or ours would refuse it
   lock_conflict,      // a byte range is held by another open

@@ -20,9 +20,7 @@ namespace {
 
 constexpr int kSharingViolation = 32;
 
-std::string routine_text(const std::string& name, int line) {
-  return name + "(" + number_text(Item(line)) + ")";
-}
+std::string routine_text(const std::string& name, int line) { return name + "(" + number_text(Item(line)) + ")"; }
 
 // Asks until a choice is made: Escape (0) shows the same dialog again. NIL
 // (the no-alert switch) counts as no choice.
@@ -86,8 +84,7 @@ Item DEFERROR(ErrorObject& error) {
   } else {
     std::string text = message + ";";
     if (!os_part.empty()) text += os_part + ";";
-    text += routine_text(error.procname.value_or(""), error.procline.value_or(0)) +
-            " in module: " + error.modulename;
+    text += routine_text(error.procname.value_or(""), error.procline.value_or(0)) + " in module: " + error.modulename;
     ALERT(args(text));
   }
   return quit_after(error, message, os_part);

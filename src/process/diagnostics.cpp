@@ -24,8 +24,8 @@ void write_info_lines() {
 
 void write_build_report() {
   const std::string br = console_line_break();
-  write_error_stream(runtime_version_line() + br + "Compiler: " + compiler_line() + br +
-                     "Built: " + build_date_line() + br);
+  write_error_stream(runtime_version_line() + br + "Compiler: " + compiler_line() + br + "Built: " + build_date_line() +
+                     br);
 }
 
 }  // namespace jq

@@ -132,8 +132,8 @@ std::string centred(const std::string& text, int width, char fill) {
 std::string line_picture(int line) {
   if (line < 0 || line > 999999) return "*******";
   std::string digits = std::to_string(line);
-  std::string text = digits.size() > 3 ? digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3)
-                                       : digits;
+  std::string text =
+      digits.size() > 3 ? digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3) : digits;
   return std::string(7 - text.size(), ' ') + text;
 }
 
@@ -157,7 +157,8 @@ std::vector<std::string> error_log_lines(const ErrorObject& error, const std::op
   lines.emplace_back("");
   lines.push_back("Date ............: " + date_to_text(today()));
   lines.push_back("Time ............: " + time_text());
-  lines.push_back("Available Memory : " + STRVALUE(Item(static_cast<long long>(platform::available_memory_kb()))).as_string());
+  lines.push_back("Available Memory : " +
+                  STRVALUE(Item(static_cast<long long>(platform::available_memory_kb()))).as_string());
   lines.emplace_back("Multi Threading  : No");
   lines.emplace_back("VM Optimization  : 0");
   const auto& argv = argument_vector();

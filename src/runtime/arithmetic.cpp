@@ -49,9 +49,7 @@ std::optional<Int> checked_subtract(Int a, Int b) {
 }
 
 std::optional<Int> checked_multiply(Int a, Int b) {
-  auto magnitude = [](Int v) {
-    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  };
+  auto magnitude = [](Int v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
   const std::uint64_t ua = magnitude(a);
   const std::uint64_t ub = magnitude(b);
   if (ua != 0 && ub > std::numeric_limits<std::uint64_t>::max() / ua) return std::nullopt;
@@ -72,12 +70,9 @@ Item integer_result(std::optional<Int> exact, double approximate) {
   return exact ? Item::from_int(*exact) : floating_result(approximate, 0);
 }
 
-bool both_integers(const Item& left, const Item& right) {
-  return left.is_integer() && right.is_integer();
-}
+bool both_integers(const Item& left, const Item& right) { return left.is_integer() && right.is_integer(); }
 
-Item raise_for_substitution(int gencode, int subcode, const Operator& op, const Item& left,
-                            const Item& right) {
+Item raise_for_substitution(int gencode, int subcode, const Operator& op, const Item& left, const Item& right) {
   ErrorObject error = new_runtime_error({.gencode = gencode,
                                          .subcode = subcode,
                                          .operation = op.symbol,
@@ -90,9 +85,7 @@ Item argument_error(const Operator& op, const Item& left, const Item& right) {
   return raise_for_substitution(kGenArgument, op.argument_subcode, op, left, right);
 }
 
-int decimals_setting() {
-  return static_cast<int>(std::max<std::int64_t>(setting_number(Set::decimals), 0));
-}
+int decimals_setting() { return static_cast<int>(std::max<std::int64_t>(setting_number(Set::decimals), 0)); }
 
 }  // namespace
 
@@ -100,31 +93,25 @@ Item item_add(const Item& left, const Item& right) {
   if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
   if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
   if (both_integers(left, right)) {
-    return integer_result(checked_add(left.as_int64(), right.as_int64()),
-                          left.as_double() + right.as_double());
+    return integer_result(checked_add(left.as_int64(), right.as_int64()), left.as_double() + right.as_double());
   }
-  return floating_result(left.as_double() + right.as_double(),
-                         std::max(left.decimals(), right.decimals()));
+  return floating_result(left.as_double() + right.as_double(), std::max(left.decimals(), right.decimals()));
 }
 
 Item item_subtract(const Item& left, const Item& right) {
   if (!left.is_number() || !right.is_number()) return argument_error(kSubtract, left, right);
   if (both_integers(left, right)) {
-    return integer_result(checked_subtract(left.as_int64(), right.as_int64()),
-                          left.as_double() - right.as_double());
+    return integer_result(checked_subtract(left.as_int64(), right.as_int64()), left.as_double() - right.as_double());
   }
-  return floating_result(left.as_double() - right.as_double(),
-                         std::max(left.decimals(), right.decimals()));
+  return floating_result(left.as_double() - right.as_double(), std::max(left.decimals(), right.decimals()));
 }
 
 Item item_multiply(const Item& left, const Item& right) {
   if (!left.is_number() || !right.is_number()) return argument_error(kMultiply, left, right);
   if (both_integers(left, right)) {
-    return integer_result(checked_multiply(left.as_int64(), right.as_int64()),
-                          left.as_double() * right.as_double());
+    return integer_result(checked_multiply(left.as_int64(), right.as_int64()), left.as_double() * right.as_double());
   }
-  return floating_result(left.as_double() * right.as_double(),
-                         left.decimals() + right.decimals());
+  return floating_result(left.as_double() * right.as_double(), left.decimals() + right.decimals());
 }
 
 Item item_divide(const Item& left, const Item& right) {
@@ -147,8 +134,7 @@ Item item_modulus(const Item& left, const Item& right) {
     // kMin % -1 is 0 but overflows in the machine's division.
     return Item::from_int(divisor == -1 ? 0 : left.as_int64() % divisor);
   }
-  return floating_result(std::fmod(left.as_double(), right.as_double()),
-                         std::max(left.decimals(), right.decimals()));
+  return floating_result(std::fmod(left.as_double(), right.as_double()), std::max(left.decimals(), right.decimals()));
 }
 
 }  // namespace jq

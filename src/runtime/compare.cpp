@@ -72,8 +72,7 @@ std::optional<Order> order_of(const Item& left, const Item& right) {
   return std::nullopt;
 }
 
-bool compare_or_raise(const Item& left, const Item& right, int subcode, const char* op,
-                      bool (*accept)(Order)) {
+bool compare_or_raise(const Item& left, const Item& right, int subcode, const char* op, bool (*accept)(Order)) {
   if (auto order = order_of(left, right)) return accept(*order);
   ErrorObject error = new_runtime_error({.gencode = kGenArgument,
                                          .subcode = subcode,

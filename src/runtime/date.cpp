@@ -15,9 +15,7 @@ namespace {
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
 
-constexpr bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+constexpr bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 constexpr int days_in_month(int year, int month) {
   constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -45,8 +43,7 @@ constexpr CalendarDate calendar_date(std::int32_t julian) {
   const int d = (4 * c + 3) / 1461;
   const int e = c - 1461 * d / 4;
   const int m = (5 * e + 2) / 153;
-  return CalendarDate{100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
-                      e - (153 * m + 2) / 5 + 1};
+  return CalendarDate{100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10), e - (153 * m + 2) / 5 + 1};
 }
 
 constexpr std::int32_t kFirstDay = day_number(kFirstYear, 1, 1);

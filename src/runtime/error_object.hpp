@@ -59,8 +59,7 @@ struct ErrorObject {
   std::size_t stack_depth = 0;
 
   unsigned flags() const {
-    return (can_retry ? kCanRetry : 0) | (can_substitute ? kCanSubstitute : 0) |
-           (can_default ? kCanDefault : 0);
+    return (can_retry ? kCanRetry : 0) | (can_substitute ? kCanSubstitute : 0) | (can_default ? kCanDefault : 0);
   }
 };
 

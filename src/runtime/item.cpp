@@ -11,8 +11,7 @@ namespace jq {
 namespace {
 
 int digit_count(std::int64_t value) {
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   int digits = 1;
   while (magnitude >= 10) {
     magnitude /= 10;
@@ -31,8 +30,7 @@ int Item::floating_width(double value) {
 Item Item::from_int(std::int64_t value) {
   Item item;
   item.integer_ = value;
-  if (value >= std::numeric_limits<std::int32_t>::min() &&
-      value <= std::numeric_limits<std::int32_t>::max()) {
+  if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
     item.type_ = ItemType::integer;
     item.width_ = value <= -1000000000 ? 20 : 10;
   } else {
@@ -48,8 +46,8 @@ Item Item::from_int(std::int64_t value) {
 
 Item Item::from_double(double value, int decimals) {
   if (decimals < 0) decimals = static_cast<int>(setting_number(Set::decimals));
-  if (decimals == 0 && std::isfinite(value) && value == std::trunc(value) &&
-      value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
+  if (decimals == 0 && std::isfinite(value) && value == std::trunc(value) && value >= -9223372036854775808.0 &&
+      value < 9223372036854775808.0) {
     return from_int(static_cast<std::int64_t>(value));
   }
   return floating(value, floating_width(value), decimals);
@@ -74,16 +72,14 @@ std::int64_t Item::as_int64() const {
   switch (type_) {
     case ItemType::integer:
     case ItemType::long_integer:
-    case ItemType::date:
-      return integer_;
+    case ItemType::date: return integer_;
     case ItemType::floating: {
       if (std::isnan(floating_)) return 0;
       if (floating_ >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
       if (floating_ <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
       return static_cast<std::int64_t>(floating_);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -91,12 +87,9 @@ double Item::as_double() const {
   switch (type_) {
     case ItemType::integer:
     case ItemType::long_integer:
-    case ItemType::date:
-      return static_cast<double>(integer_);
-    case ItemType::floating:
-      return floating_;
-    default:
-      return 0.0;
+    case ItemType::date: return static_cast<double>(integer_);
+    case ItemType::floating: return floating_;
+    default: return 0.0;
   }
 }
 

@@ -67,8 +67,7 @@ class Item {
   bool is_nil() const { return type_ == ItemType::nil; }
   bool is_logical() const { return type_ == ItemType::logical; }
   bool is_number() const {
-    return type_ == ItemType::integer || type_ == ItemType::long_integer ||
-           type_ == ItemType::floating;
+    return type_ == ItemType::integer || type_ == ItemType::long_integer || type_ == ItemType::floating;
   }
   bool is_integer() const { return type_ == ItemType::integer || type_ == ItemType::long_integer; }
   bool is_floating() const { return type_ == ItemType::floating; }
@@ -82,9 +81,7 @@ class Item {
   std::int64_t as_int64() const;  // floating values are cut toward zero
   double as_double() const;
   const std::string& as_string() const;
-  std::int32_t as_date() const {
-    return type_ == ItemType::date ? static_cast<std::int32_t>(integer_) : 0;
-  }
+  std::int32_t as_date() const { return type_ == ItemType::date ? static_cast<std::int32_t>(integer_) : 0; }
   const std::vector<Item>& as_array() const;
 
   int width() const { return width_; }

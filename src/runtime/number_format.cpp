@@ -39,9 +39,7 @@ struct Layout {
   int point = 0;  // == size when there are no decimals
 
   Layout(int total, int wanted_decimals)
-      : size(total),
-        decimals(std::max(wanted_decimals, 0)),
-        point(decimals > 0 ? total - decimals - 1 : total) {}
+      : size(total), decimals(std::max(wanted_decimals, 0)), point(decimals > 0 ? total - decimals - 1 : total) {}
 
   bool has_point() const { return decimals > 0; }
   bool is_point(int pos) const { return has_point() && pos == point; }
@@ -62,8 +60,7 @@ void put_point_and_zero_fraction(std::string& buf, const Layout& layout) {
 // Integer kinds are exact: digits right to left, the sign in front.
 FormattedNumber format_integer(std::int64_t value, const Layout& layout) {
   std::string buf(static_cast<std::size_t>(layout.size), ' ');
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   int pos = layout.point - 1;
   do {
     if (pos < 0) return overflow(layout.size);
@@ -224,13 +221,9 @@ Item raise_argument_error(int subcode, const char* operation, std::vector<Item> 
   return raise_error_substitute(error);
 }
 
-bool passed(std::span<const Item> arguments, std::size_t i) {
-  return i < arguments.size() && !arguments[i].is_nil();
-}
+bool passed(std::span<const Item> arguments, std::size_t i) { return i < arguments.size() && !arguments[i].is_nil(); }
 
-std::int64_t bounded(const Item& number) {
-  return std::clamp(number.as_int64(), -kLongestStrWidth, kLongestStrWidth);
-}
+std::int64_t bounded(const Item& number) { return std::clamp(number.as_int64(), -kLongestStrWidth, kLongestStrWidth); }
 
 // The text STR gives for arguments already known to be numbers.
 std::string str_text(std::span<const Item> arguments) {

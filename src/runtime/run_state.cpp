@@ -53,9 +53,7 @@ void request_cancel() {
   state().quit_requested = true;
 }
 
-void install_handler_quit_action(std::function<void()> action) {
-  state().handler_quit_action = std::move(action);
-}
+void install_handler_quit_action(std::function<void()> action) { state().handler_quit_action = std::move(action); }
 
 void run_handler_quit_action() {
   if (state().handler_quit_action) {

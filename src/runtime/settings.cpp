@@ -27,40 +27,73 @@ using K = SettingKind;
 // Every setting that exists, with its kind and start value. No other numbers
 // exist: SET of any other number returns NIL.
 constexpr std::array kDefaults = {
-    SettingDefault{1, K::logical, 0, nullptr},    SettingDefault{2, K::logical, 0, nullptr},
-    SettingDefault{3, K::number, 2, nullptr},     SettingDefault{4, K::text, 0, "mm/dd/yy"},
-    SettingDefault{5, K::number, 1900, nullptr},  SettingDefault{6, K::text, 0, ""},
-    SettingDefault{7, K::text, 0, ""},            SettingDefault{8, K::logical, 1, nullptr},
-    SettingDefault{9, K::logical, 0, nullptr},    SettingDefault{10, K::logical, 0, nullptr},
-    SettingDefault{11, K::logical, 0, nullptr},   SettingDefault{12, K::logical, 1, nullptr},
-    SettingDefault{13, K::logical, 0, nullptr},   SettingDefault{14, K::number, 50, nullptr},
+    SettingDefault{1, K::logical, 0, nullptr},
+    SettingDefault{2, K::logical, 0, nullptr},
+    SettingDefault{3, K::number, 2, nullptr},
+    SettingDefault{4, K::text, 0, "mm/dd/yy"},
+    SettingDefault{5, K::number, 1900, nullptr},
+    SettingDefault{6, K::text, 0, ""},
+    SettingDefault{7, K::text, 0, ""},
+    SettingDefault{8, K::logical, 1, nullptr},
+    SettingDefault{9, K::logical, 0, nullptr},
+    SettingDefault{10, K::logical, 0, nullptr},
+    SettingDefault{11, K::logical, 0, nullptr},
+    SettingDefault{12, K::logical, 1, nullptr},
+    SettingDefault{13, K::logical, 0, nullptr},
+    SettingDefault{14, K::number, 50, nullptr},
     SettingDefault{15, K::text, 0, "W/N,N/W,N/N,N/N,N/W"},
-    SettingDefault{16, K::number, 1, nullptr},    SettingDefault{17, K::logical, 1, nullptr},
-    SettingDefault{18, K::logical, 0, nullptr},   SettingDefault{19, K::text, 0, ""},
-    SettingDefault{20, K::text, 0, "SCREEN"},     SettingDefault{21, K::logical, 0, nullptr},
-    SettingDefault{22, K::text, 0, ""},           SettingDefault{23, K::logical, 0, nullptr},
-    SettingDefault{24, K::text, 0, "PRN"},        SettingDefault{25, K::number, 0, nullptr},
-    SettingDefault{26, K::logical, 0, nullptr},   SettingDefault{27, K::logical, 0, nullptr},
-    SettingDefault{28, K::logical, 1, nullptr},   SettingDefault{29, K::logical, 0, nullptr},
-    SettingDefault{30, K::logical, 0, nullptr},   SettingDefault{31, K::logical, 1, nullptr},
-    SettingDefault{32, K::logical, 1, nullptr},   SettingDefault{33, K::logical, 0, nullptr},
-    SettingDefault{34, K::text, 0, "::"},         SettingDefault{35, K::logical, 0, nullptr},
-    SettingDefault{36, K::number, 0, nullptr},    SettingDefault{37, K::logical, 0, nullptr},
-    SettingDefault{38, K::logical, 1, nullptr},   SettingDefault{39, K::number, 128, nullptr},
-    SettingDefault{40, K::number, 0, nullptr},    SettingDefault{41, K::number, 0, nullptr},
-    SettingDefault{42, K::text, 0, ""},           SettingDefault{43, K::logical, 0, nullptr},
-    SettingDefault{44, K::logical, 1, nullptr},   SettingDefault{45, K::logical, 1, nullptr},
-    SettingDefault{46, K::number, 0, nullptr},    SettingDefault{47, K::number, 0, nullptr},
-    SettingDefault{100, K::text, 0, "EN"},        SettingDefault{101, K::logical, 1, nullptr},
-    SettingDefault{102, K::logical, 1, nullptr},  SettingDefault{103, K::text, 0, "trace.log"},
-    SettingDefault{104, K::number, 2, nullptr},   SettingDefault{105, K::number, 0, nullptr},
-    SettingDefault{106, K::number, 0, nullptr},   SettingDefault{107, K::character, '\\', nullptr},
-    SettingDefault{108, K::number, 8, nullptr},   SettingDefault{109, K::logical, 1, nullptr},
-    SettingDefault{110, K::number, 0, nullptr},   SettingDefault{111, K::logical, 0, nullptr},
-    SettingDefault{112, K::logical, 0, nullptr},  SettingDefault{113, K::number, 1, nullptr},
-    SettingDefault{114, K::number, 0, nullptr},   SettingDefault{115, K::text, 0, ""},
-    SettingDefault{116, K::logical, 1, nullptr},  SettingDefault{117, K::logical, 0, nullptr},
-    SettingDefault{118, K::text, 0, ""},          SettingDefault{119, K::pair, 0, "error.log"},
+    SettingDefault{16, K::number, 1, nullptr},
+    SettingDefault{17, K::logical, 1, nullptr},
+    SettingDefault{18, K::logical, 0, nullptr},
+    SettingDefault{19, K::text, 0, ""},
+    SettingDefault{20, K::text, 0, "SCREEN"},
+    SettingDefault{21, K::logical, 0, nullptr},
+    SettingDefault{22, K::text, 0, ""},
+    SettingDefault{23, K::logical, 0, nullptr},
+    SettingDefault{24, K::text, 0, "PRN"},
+    SettingDefault{25, K::number, 0, nullptr},
+    SettingDefault{26, K::logical, 0, nullptr},
+    SettingDefault{27, K::logical, 0, nullptr},
+    SettingDefault{28, K::logical, 1, nullptr},
+    SettingDefault{29, K::logical, 0, nullptr},
+    SettingDefault{30, K::logical, 0, nullptr},
+    SettingDefault{31, K::logical, 1, nullptr},
+    SettingDefault{32, K::logical, 1, nullptr},
+    SettingDefault{33, K::logical, 0, nullptr},
+    SettingDefault{34, K::text, 0, "::"},
+    SettingDefault{35, K::logical, 0, nullptr},
+    SettingDefault{36, K::number, 0, nullptr},
+    SettingDefault{37, K::logical, 0, nullptr},
+    SettingDefault{38, K::logical, 1, nullptr},
+    SettingDefault{39, K::number, 128, nullptr},
+    SettingDefault{40, K::number, 0, nullptr},
+    SettingDefault{41, K::number, 0, nullptr},
+    SettingDefault{42, K::text, 0, ""},
+    SettingDefault{43, K::logical, 0, nullptr},
+    SettingDefault{44, K::logical, 1, nullptr},
+    SettingDefault{45, K::logical, 1, nullptr},
+    SettingDefault{46, K::number, 0, nullptr},
+    SettingDefault{47, K::number, 0, nullptr},
+    SettingDefault{100, K::text, 0, "EN"},
+    SettingDefault{101, K::logical, 1, nullptr},
+    SettingDefault{102, K::logical, 1, nullptr},
+    SettingDefault{103, K::text, 0, "trace.log"},
+    SettingDefault{104, K::number, 2, nullptr},
+    SettingDefault{105, K::number, 0, nullptr},
+    SettingDefault{106, K::number, 0, nullptr},
+    SettingDefault{107, K::character, '\\', nullptr},
+    SettingDefault{108, K::number, 8, nullptr},
+    SettingDefault{109, K::logical, 1, nullptr},
+    SettingDefault{110, K::number, 0, nullptr},
+    SettingDefault{111, K::logical, 0, nullptr},
+    SettingDefault{112, K::logical, 0, nullptr},
+    SettingDefault{113, K::number, 1, nullptr},
+    SettingDefault{114, K::number, 0, nullptr},
+    SettingDefault{115, K::text, 0, ""},
+    SettingDefault{116, K::logical, 1, nullptr},
+    SettingDefault{117, K::logical, 0, nullptr},
+    SettingDefault{118, K::text, 0, ""},
+    SettingDefault{119, K::pair, 0, "error.log"},
 };
 
 // Number settings whose negative values are refused with the argument error.
@@ -113,17 +146,14 @@ Item current_value(int number, const Entry& entry) {
     case K::number: return Item::from_int(entry.value);
     case K::text: return Item(entry.text);
     case K::character: return Item(std::string(1, static_cast<char>(entry.value)));
-    case K::pair:
-      return Item(std::vector<Item>{Item(table().error_log.name), Item(table().error_log.append)});
+    case K::pair: return Item(std::vector<Item>{Item(table().error_log.name), Item(table().error_log.append)});
   }
   return Item();
 }
 
 void raise_refused(int number, const Item& value) {
-  ErrorObject error = new_runtime_error({.gencode = kGenArgument,
-                                         .subcode = 2020,
-                                         .operation = "SET",
-                                         .args = std::vector<Item>{Item(number), value}});
+  ErrorObject error = new_runtime_error(
+      {.gencode = kGenArgument, .subcode = 2020, .operation = "SET", .args = std::vector<Item>{Item(number), value}});
   raise_error(error);
 }
 
@@ -171,8 +201,7 @@ void take_value(int number, Entry& entry, std::span<const Item> arguments) {
         raise_refused(number, value);
         return;
       }
-      if ((number == Set::file_case || number == Set::dir_case) && *taken != kCaseLower &&
-          *taken != kCaseUpper) {
+      if ((number == Set::file_case || number == Set::dir_case) && *taken != kCaseLower && *taken != kCaseUpper) {
         *taken = kCaseMixed;
       }
       entry.value = *taken;
@@ -267,9 +296,7 @@ Item SET(std::span<const Item> arguments) {
   return previous;
 }
 
-void install_setting_hook(int number, SettingHook hook) {
-  table().hooks[number] = std::move(hook);
-}
+void install_setting_hook(int number, SettingHook hook) { table().hooks[number] = std::move(hook); }
 
 void store_setting_text(int number, std::string text) {
   Entry* entry = find(number);

@@ -38,7 +38,9 @@ std::vector<std::string> split_environment_switches(const std::string& value) {
   return out;
 }
 
-bool is_switch_argument(const std::string& argument) { return argument.size() >= 2 && argument.compare(0, 2, "//") == 0; }
+bool is_switch_argument(const std::string& argument) {
+  return argument.size() >= 2 && argument.compare(0, 2, "//") == 0;
+}
 
 // A switch body (without "//") matches when the name is a prefix of it.
 bool matches(std::string_view body, std::string_view name) {

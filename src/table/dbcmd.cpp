@@ -30,12 +30,12 @@ struct DriverEntry {
 };
 // In the order they register at start-up; DBFNTX becomes the default
 // between the two groups.
-constexpr DriverEntry kTableDrivers[] = {{"DBFDBT", DriverKind::dbf}, {"DBF", DriverKind::dbf}, {"DBFNTX", DriverKind::dbf}};
-constexpr DriverEntry kTextDrivers[] = {{"DELIM", DriverKind::text}, {"SDF", DriverKind::text}, {"DBF", DriverKind::dbf}};
+constexpr DriverEntry kTableDrivers[] = {
+    {"DBFDBT", DriverKind::dbf}, {"DBF", DriverKind::dbf}, {"DBFNTX", DriverKind::dbf}};
+constexpr DriverEntry kTextDrivers[] = {
+    {"DELIM", DriverKind::text}, {"SDF", DriverKind::text}, {"DBF", DriverKind::dbf}};
 
-std::string alias_from(std::string_view text) {
-  return to_upper_ascii(trim_right_blanks(text)).substr(0, kAliasMax);
-}
+std::string alias_from(std::string_view text) { return to_upper_ascii(trim_right_blanks(text)).substr(0, kAliasMax); }
 
 void raise_dbcmd(int gencode, int sub, std::string_view operation, unsigned flags) {
   ErrorObject e = new_runtime_error(

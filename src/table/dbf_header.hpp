@@ -75,8 +75,7 @@ std::string blank_record(const std::vector<FieldDescriptor>& fields, std::uint32
 // record at the end (the end-of-file byte) does not count. A header longer
 // than the file gives 0, and the count is capped so that the position past
 // the last record still has a 32-bit number.
-std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t header_length,
-                                     std::uint32_t record_length);
+std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t header_length, std::uint32_t record_length);
 inline constexpr std::uint32_t kMaxRecordCount = 0xFFFFFFFEu;
 
 std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length);

@@ -1,7 +1,6 @@
 // Record and file locks of the current area.
-#include "table/dbcmd.hpp"
-
 #include "runtime/call_stack.hpp"
+#include "table/dbcmd.hpp"
 #include "table/table_errors.hpp"
 #include "table/work_areas.hpp"
 

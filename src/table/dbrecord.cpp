@@ -1,11 +1,10 @@
 // Records and fields of the current area: position, navigation, appending,
 // and fields by name.
-#include "table/dbcmd.hpp"
-
 #include "runtime/call_stack.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/text.hpp"
+#include "table/dbcmd.hpp"
 #include "table/dbf_layout.hpp"
 #include "table/table_errors.hpp"
 #include "table/work_areas.hpp"

@@ -161,10 +161,8 @@ NumericText parse_numeric_text(std::string_view text) {
 
 Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
   switch (field.kind) {
-    case FieldKind::character:
-      return Item(std::string(bytes));
-    case FieldKind::numeric:
-      return decode_numeric(field, bytes);
+    case FieldKind::character: return Item(std::string(bytes));
+    case FieldKind::numeric: return decode_numeric(field, bytes);
     case FieldKind::logical: {
       const char c = bytes.empty() ? ' ' : bytes[0];
       return Item(c == 'T' || c == 't' || c == 'Y' || c == 'y');
@@ -172,15 +170,13 @@ Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
     case FieldKind::date:
       if (field.length == 3) return Item::date(static_cast<std::int32_t>(get_unsigned_le(bytes)));
       return Item::date(date_from_digits(bytes));
-    case FieldKind::integer:
-      return Item::integer(get_signed_le(bytes), integer_width(field.length));
+    case FieldKind::integer: return Item::integer(get_signed_le(bytes), integer_width(field.length));
     case FieldKind::double_: {
       const double v = std::bit_cast<double>(get_unsigned_le(bytes));
       const int width = 20 - (field.decimals > 0 ? field.decimals + 1 : 0);
       return Item::floating(v, width, field.decimals);
     }
-    case FieldKind::memo:
-      break;
+    case FieldKind::memo: break;
   }
   return Item();
 }
@@ -195,22 +191,18 @@ PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* o
       std::memset(out + n, ' ', field.length - n);
       return PutOutcome::ok;
     }
-    case FieldKind::numeric:
-      return encode_numeric(field, value, out);
+    case FieldKind::numeric: return encode_numeric(field, value, out);
     case FieldKind::logical:
       if (!value.is_logical()) return PutOutcome::type_mismatch;
       out[0] = value.as_logical() ? 'T' : 'F';
       return PutOutcome::ok;
-    case FieldKind::date:
-      return encode_date(field, value, out);
-    case FieldKind::integer:
-      return encode_integer(field, value, out);
+    case FieldKind::date: return encode_date(field, value, out);
+    case FieldKind::integer: return encode_integer(field, value, out);
     case FieldKind::double_:
       if (!value.is_number()) return PutOutcome::type_mismatch;
       put_le(out, std::bit_cast<std::uint64_t>(value.as_double()), 8);
       return PutOutcome::ok;
-    case FieldKind::memo:
-      break;
+    case FieldKind::memo: break;
   }
   return PutOutcome::type_mismatch;
 }

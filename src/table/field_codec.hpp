@@ -34,8 +34,8 @@ bool encode_memo_block(const FieldDescriptor& field, std::uint32_t block, char* 
 // blanks read as 0.
 struct NumericText {
   double value = 0.0;
-  std::int64_t whole = 0;      // the value cut toward zero, when it fits
-  bool whole_fits = true;      // the integer part fits in 64 bits
+  std::int64_t whole = 0;  // the value cut toward zero, when it fits
+  bool whole_fits = true;  // the integer part fits in 64 bits
 };
 NumericText parse_numeric_text(std::string_view text);
 

@@ -18,12 +18,12 @@ enum class FieldKind : std::uint8_t {
 };
 
 struct FieldDescriptor {
-  std::string name;         // up to 10 characters, upper case
+  std::string name;  // up to 10 characters, upper case
   FieldKind kind = FieldKind::character;
-  char letter = 'C';        // the type letter as stored
-  std::uint32_t length = 0; // bytes in the record
+  char letter = 'C';         // the type letter as stored
+  std::uint32_t length = 0;  // bytes in the record
   std::uint8_t decimals = 0;
-  std::uint32_t offset = 0; // from the start of the record (byte 0 is the deletion flag)
+  std::uint32_t offset = 0;  // from the start of the record (byte 0 is the deletion flag)
 };
 
 }  // namespace jq

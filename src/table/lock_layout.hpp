@@ -37,12 +37,10 @@ std::optional<LockLayout> lock_layout(std::uint8_t scheme, bool production_index
 constexpr LockRange record_lock_range(const LockLayout& layout, std::uint32_t record, std::uint16_t header_length,
                                       std::uint32_t record_length) {
   switch (layout.record_rule) {
-    case RecordLockRule::after_base:
-      return {layout.base + record, 1};
+    case RecordLockRule::after_base: return {layout.base + record, 1};
     case RecordLockRule::by_offset:
       return {layout.base + header_length + (static_cast<std::uint64_t>(record) - 1) * record_length, 1};
-    case RecordLockRule::before_base:
-      return {layout.base - record, 1};
+    case RecordLockRule::before_base: return {layout.base - record, 1};
   }
   return {layout.base + record, 1};
 }

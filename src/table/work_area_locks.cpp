@@ -109,8 +109,6 @@ bool WorkArea::unlock_file() {
   return true;
 }
 
-bool WorkArea::is_record_locked(std::uint32_t record) const {
-  return record_locks_.contains(record);
-}
+bool WorkArea::is_record_locked(std::uint32_t record) const { return record_locks_.contains(record); }
 
 }  // namespace jq

@@ -123,9 +123,8 @@ bool WorkArea::read_record() {
     }
   }
   std::size_t done = 0;
-  const platform::FileStatus status =
-      data_.read_at(record_offset(record_number_, header_.header_length, record_length_), record_.data(),
-                    record_length_, done);
+  const platform::FileStatus status = data_.read_at(
+      record_offset(record_number_, header_.header_length, record_length_), record_.data(), record_length_, done);
   if (!status.ok()) {
     raise_read_error(status, data_name_);
     return false;
@@ -145,9 +144,8 @@ bool WorkArea::deleted() {
 
 bool WorkArea::write_record() {
   std::size_t done = 0;
-  const platform::FileStatus status =
-      data_.write_at(record_offset(record_number_, header_.header_length, record_length_), record_.data(),
-                     record_length_, done);
+  const platform::FileStatus status = data_.write_at(
+      record_offset(record_number_, header_.header_length, record_length_), record_.data(), record_length_, done);
   if (!status.ok()) {
     raise_write_error(status, data_name_);
     return false;
@@ -173,8 +171,8 @@ bool WorkArea::go_cold() {
 
 bool WorkArea::go_hot() {
   if (read_only_) {
-    ErrorObject e = new_runtime_error(
-        {.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
+    ErrorObject e =
+        new_runtime_error({.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
     raise_error(e);
     return false;
   }
@@ -182,8 +180,8 @@ bool WorkArea::go_hot() {
   // lock (or the file lock): the write-back then happens before the lock
   // is released, and no other program's change is overwritten.
   if (shared_ && !file_locked_ && !is_record_locked(record_number_)) {
-    ErrorObject e = new_runtime_error(
-        {.gencode = kGenLockRequired, .subcode = subcode::kLockRequired, .subsystem = driver_});
+    ErrorObject e =
+        new_runtime_error({.gencode = kGenLockRequired, .subcode = subcode::kLockRequired, .subsystem = driver_});
     raise_error(e);
     return false;
   }
@@ -193,8 +191,8 @@ bool WorkArea::go_hot() {
 
 bool WorkArea::append(bool unlock_others) {
   if (read_only_) {
-    ErrorObject e = new_runtime_error(
-        {.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
+    ErrorObject e =
+        new_runtime_error({.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
     raise_error(e);
     return false;
   }
@@ -212,10 +210,8 @@ bool WorkArea::append(bool unlock_others) {
     }
     if (!locked) {
       append_lock.release();
-      ErrorObject e = new_runtime_error({.gencode = kGenAppendLock,
-                                         .subcode = subcode::kAppendLock,
-                                         .subsystem = driver_,
-                                         .flags = kCanDefault});
+      ErrorObject e = new_runtime_error(
+          {.gencode = kGenAppendLock, .subcode = subcode::kAppendLock, .subsystem = driver_, .flags = kCanDefault});
       raise_error(e);
       return false;
     }

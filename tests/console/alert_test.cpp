@@ -1,11 +1,12 @@
 // ALERT: lines, colours, geometry on 80 x 25, and the dialog answered by
 // keys and the mouse on the memory console.
+#include "console/alert.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/alert.hpp"
 #include "console/colour.hpp"
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
@@ -29,9 +30,8 @@ TEST(AlertLinesTest, SplitsAtSemicolonsAndBreaksAt58) {
   // At the last blank within 58, trailing blanks dropped, the rest kept
   // with its leading blanks and broken again if it is still too long.
   std::string words = std::string(50, 'a') + "  " + std::string(10, 'b') + " " + std::string(60, 'c');
-  EXPECT_EQ(alert_lines(words),
-            (std::vector<std::string>{std::string(50, 'a'), std::string(10, 'b'), std::string(58, 'c'),
-                                      std::string(2, 'c')}));
+  EXPECT_EQ(alert_lines(words), (std::vector<std::string>{std::string(50, 'a'), std::string(10, 'b'),
+                                                          std::string(58, 'c'), std::string(2, 'c')}));
   std::string tabbed = std::string(40, 'd') + "\t" + std::string(30, 'e');
   EXPECT_EQ(alert_lines(tabbed), (std::vector<std::string>{std::string(40, 'd') + "\t", std::string(30, 'e')}));
 }
@@ -107,12 +107,12 @@ TEST_F(AlertTest, DrawsTheBoxLineAndChoicesWithTheFirstHighlighted) {
   EXPECT_EQ(row_text(s, 12, 24, 55), "\xB3" + std::string(30, ' ') + "\xB3");
   EXPECT_EQ(row_text(s, 13, 24, 55), "\xB3   Quit    Retry    Default   \xB3");
   EXPECT_EQ(row_text(s, 14, 24, 55), "\xC0" + std::string(30, '\xC4') + "\xD9");
-  EXPECT_EQ(attribute_at(s, 10, 24), 0x4F);     // W+/R
-  EXPECT_EQ(attribute_at(s, 13, 27), 0x1F);     // " Quit " in W+/B
+  EXPECT_EQ(attribute_at(s, 10, 24), 0x4F);  // W+/R
+  EXPECT_EQ(attribute_at(s, 13, 27), 0x1F);  // " Quit " in W+/B
   EXPECT_EQ(attribute_at(s, 13, 32), 0x1F);
-  EXPECT_EQ(attribute_at(s, 13, 35), 0x4F);     // " Retry " normal
-  EXPECT_EQ(record_->shape_sent, 1);            // given back afterwards
-  EXPECT_EQ(record_->shapes.front(), 0);        // hidden while shown
+  EXPECT_EQ(attribute_at(s, 13, 35), 0x4F);  // " Retry " normal
+  EXPECT_EQ(record_->shape_sent, 1);         // given back afterwards
+  EXPECT_EQ(record_->shapes.front(), 0);     // hidden while shown
 }
 
 TEST_F(AlertTest, PutsTheScreenCursorAndBatchesBack) {
@@ -141,12 +141,16 @@ TEST_F(AlertTest, KeysChooseMoveAndWrap) {
     int result;
   };
   const Case cases[] = {
-      {{'r'}, 2},       {{'R'}, 2},
-      {{key::kEscape}, 0},   {{key::kEnter}, 1},
-      {{key::kRight, key::kEnter}, 2},   {{key::kLeft, key::kEnter}, 3},
+      {{'r'}, 2},
+      {{'R'}, 2},
+      {{key::kEscape}, 0},
+      {{key::kEnter}, 1},
+      {{key::kRight, key::kEnter}, 2},
+      {{key::kLeft, key::kEnter}, 3},
       {{key::kTab, key::kTab, key::kTab, key::kSpace}, 1},
       {{key::kShiftTab, key::kShiftTab, key::kEnter}, 2},
-      {{'x', -1, 'd'}, 3},  {{'q' + 256}, 1},
+      {{'x', -1, 'd'}, 3},
+      {{'q' + 256}, 1},
   };
   for (const Case& c : cases) {
     for (int k : c.keys) device_->play(k);

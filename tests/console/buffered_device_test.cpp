@@ -41,10 +41,21 @@ TEST_F(BufferedDeviceTest, OneRowSendsOnlyTheCellsWritten) {
 
 TEST_F(BufferedDeviceTest, RectanglesAreLimitedToTheScreen) {
   device_.put_text(0, 0, 0x07, "0123456789ABCDEFGHIJ");
-  EXPECT_EQ(device_.read_rectangle(0, 8, 1, 12), std::string("8\x07" "9\x07" "I\x07" "J\x07"));
+  EXPECT_EQ(device_.read_rectangle(0, 8, 1, 12), std::string("8\x07"
+                                                             "9\x07"
+                                                             "I\x07"
+                                                             "J\x07"));
   EXPECT_EQ(device_.read_rectangle(3, 2, 2, 4), "");
   // Written with the width given: cells beyond the right edge are skipped.
-  device_.write_rectangle(3, 8, 4, 11, "a\x01" "b\x01" "c\x01" "d\x01" "e\x01" "f\x01" "g\x01" "h\x01");
+  device_.write_rectangle(3, 8, 4, 11,
+                          "a\x01"
+                          "b\x01"
+                          "c\x01"
+                          "d\x01"
+                          "e\x01"
+                          "f\x01"
+                          "g\x01"
+                          "h\x01");
   EXPECT_EQ(row_text(record_->shown, 3, 8, 9), "ab");
   EXPECT_EQ(row_text(record_->shown, 4, 8, 9), "ef");
 }

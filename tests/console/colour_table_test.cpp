@@ -1,12 +1,13 @@
 // Colour texts: parsing into the colour table, rendering back,
 // SETCOLOR's round trip and the colour setting.
+#include "console/colour_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/colour.hpp"
-#include "console/colour_table.hpp"
 #include "console/console_state.hpp"
 #include "console/screen.hpp"
 #include "console_fixture.hpp"

@@ -69,7 +69,7 @@ TEST_F(ConsoleStartTest, StopGivesTheConsoleBackOnce) {
   EXPECT_TRUE(record_->stopped);
   EXPECT_EQ(test::row_text(record_->shown, 0, 0, 8), "held back");  // the batch was shown
   EXPECT_STREQ(console_line_break(), "\n");
-  stop_console();  // a second stop does nothing
+  stop_console();                      // a second stop does nothing
   EXPECT_EQ(MAXROW().as_int64(), -1);  // no screen after stop
 }
 

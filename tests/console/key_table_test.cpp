@@ -1,8 +1,8 @@
 // The key tables: special keys by modifier column and KeyTable rows for
 // the characters a console reports.
-#include <gtest/gtest.h>
-
 #include "console/key_table.hpp"
+
+#include <gtest/gtest.h>
 
 namespace jq {
 namespace {
@@ -22,21 +22,21 @@ struct SpecialCase {
 // The whole special-key table, with the 0 entries resolved to the plain
 // code.
 const SpecialCase kSpecialCases[] = {
-    {SpecialKey::f1, 28, -30, -20, -10, -30},        {SpecialKey::f2, -1, -31, -21, -11, -31},
-    {SpecialKey::f3, -2, -32, -22, -12, -32},        {SpecialKey::f4, -3, -33, -23, -13, -33},
-    {SpecialKey::f5, -4, -34, -24, -14, -34},        {SpecialKey::f6, -5, -35, -25, -15, -35},
-    {SpecialKey::f7, -6, -36, -26, -16, -36},        {SpecialKey::f8, -7, -37, -27, -17, -37},
-    {SpecialKey::f9, -8, -38, -28, -18, -38},        {SpecialKey::f10, -9, -39, -29, -19, -39},
-    {SpecialKey::f11, -40, -46, -44, -42, -46},      {SpecialKey::f12, -41, -47, -45, -43, -47},
-    {SpecialKey::up, 5, 408, 397, 425, 408},         {SpecialKey::down, 24, 416, 401, 427, 416},
-    {SpecialKey::left, 19, 411, 26, 424, 411},       {SpecialKey::right, 4, 413, 2, 426, 413},
-    {SpecialKey::insert, 22, 418, 402, 428, 418},    {SpecialKey::del, 7, 419, 403, 429, 419},
-    {SpecialKey::home, 1, 407, 29, 430, 407},        {SpecialKey::end, 6, 415, 23, 431, 415},
-    {SpecialKey::page_up, 18, 409, 31, 432, 409},    {SpecialKey::page_down, 3, 417, 30, 433, 417},
-    {SpecialKey::backspace, 8, 270, 127, 8, 270},    {SpecialKey::tab, 9, 421, 404, 271, 421},
-    {SpecialKey::escape, 27, 257, 27, 27, 421},      {SpecialKey::enter, 13, 284, 10, 434, 284},
-    {SpecialKey::pad_star, 42, 311, 406, 42, 311},   {SpecialKey::pad_plus, 43, 334, 400, 43, 334},
-    {SpecialKey::pad_minus, 45, 330, 398, 45, 330},  {SpecialKey::pad_slash, 47, 420, 405, 47, 420},
+    {SpecialKey::f1, 28, -30, -20, -10, -30},       {SpecialKey::f2, -1, -31, -21, -11, -31},
+    {SpecialKey::f3, -2, -32, -22, -12, -32},       {SpecialKey::f4, -3, -33, -23, -13, -33},
+    {SpecialKey::f5, -4, -34, -24, -14, -34},       {SpecialKey::f6, -5, -35, -25, -15, -35},
+    {SpecialKey::f7, -6, -36, -26, -16, -36},       {SpecialKey::f8, -7, -37, -27, -17, -37},
+    {SpecialKey::f9, -8, -38, -28, -18, -38},       {SpecialKey::f10, -9, -39, -29, -19, -39},
+    {SpecialKey::f11, -40, -46, -44, -42, -46},     {SpecialKey::f12, -41, -47, -45, -43, -47},
+    {SpecialKey::up, 5, 408, 397, 425, 408},        {SpecialKey::down, 24, 416, 401, 427, 416},
+    {SpecialKey::left, 19, 411, 26, 424, 411},      {SpecialKey::right, 4, 413, 2, 426, 413},
+    {SpecialKey::insert, 22, 418, 402, 428, 418},   {SpecialKey::del, 7, 419, 403, 429, 419},
+    {SpecialKey::home, 1, 407, 29, 430, 407},       {SpecialKey::end, 6, 415, 23, 431, 415},
+    {SpecialKey::page_up, 18, 409, 31, 432, 409},   {SpecialKey::page_down, 3, 417, 30, 433, 417},
+    {SpecialKey::backspace, 8, 270, 127, 8, 270},   {SpecialKey::tab, 9, 421, 404, 271, 421},
+    {SpecialKey::escape, 27, 257, 27, 27, 421},     {SpecialKey::enter, 13, 284, 10, 434, 284},
+    {SpecialKey::pad_star, 42, 311, 406, 42, 311},  {SpecialKey::pad_plus, 43, 334, 400, 43, 334},
+    {SpecialKey::pad_minus, 45, 330, 398, 45, 330}, {SpecialKey::pad_slash, 47, 420, 405, 47, 420},
 };
 
 TEST(KeyTableTest, SpecialKeysByModifierColumn) {
@@ -74,10 +74,9 @@ TEST(KeyTableTest, LettersDigitsAndSignsWithAlt) {
     EXPECT_EQ(character_key_code('0' + d, kAlt), d == 0 ? 385 : 375 + d);
     EXPECT_EQ(character_key_code('0' + d, kRightAlt), d == 0 ? 385 : 375 + d);
   }
-  const std::pair<char, int> signs[] = {{'\'', 296}, {',', 307}, {'-', 386}, {'.', 308}, {'/', 309},
-                                        {';', 295},  {'=', 387}, {'[', 282}, {'\\', 299}, {']', 283},
-                                        {'^', 381},  {'`', 297}, {'{', 282}, {'|', 299}, {'}', 283},
-                                        {'~', 297},  {'!', '!'}, {'+', '+'}};
+  const std::pair<char, int> signs[] = {{'\'', 296}, {',', 307}, {'-', 386},  {'.', 308}, {'/', 309}, {';', 295},
+                                        {'=', 387},  {'[', 282}, {'\\', 299}, {']', 283}, {'^', 381}, {'`', 297},
+                                        {'{', 282},  {'|', 299}, {'}', 283},  {'~', 297}, {'!', '!'}, {'+', '+'}};
   for (auto [sign, code] : signs) {
     EXPECT_EQ(character_key_code(sign, kAlt), code) << sign;
     EXPECT_EQ(character_key_code(sign, kRightAlt), sign) << sign;  // right Alt: signs as they are

@@ -1,10 +1,11 @@
 // INKEY's waiting rules, the type-ahead buffer, the cancel keys and the
 // looks at the keyboard while the job works, on the memory console.
+#include "console/keyboard.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
-#include "console/keyboard.hpp"
 #include "console/typeahead.hpp"
 #include "console_fixture.hpp"
 #include "platform/clock.hpp"

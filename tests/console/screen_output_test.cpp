@@ -51,14 +51,9 @@ TEST_F(ScreenOutputTest, ScrollMovesTheRectangleUpDownLeftAndRight) {
   };
   // The pattern at (r, c) is 'A' + r + c: row 1 "CDEF", row 2 "DEFG", row 3 "EFGH".
   const Case cases[] = {
-      {0, 0, "    \n    \n    \n"},
-      {1, 0, "DEFG\nEFGH\n    \n"},
-      {-1, 0, "    \nCDEF\nDEFG\n"},
-      {0, 1, "DEF \nEFG \nFGH \n"},
-      {0, -2, "  CD\n  DE\n  EF\n"},
-      {1, 1, "EFG \nFGH \n    \n"},
-      {3, 0, "    \n    \n    \n"},
-      {0, 4, "    \n    \n    \n"},
+      {0, 0, "    \n    \n    \n"}, {1, 0, "DEFG\nEFGH\n    \n"},  {-1, 0, "    \nCDEF\nDEFG\n"},
+      {0, 1, "DEF \nEFG \nFGH \n"}, {0, -2, "  CD\n  DE\n  EF\n"}, {1, 1, "EFG \nFGH \n    \n"},
+      {3, 0, "    \n    \n    \n"}, {0, 4, "    \n    \n    \n"},
   };
   for (const Case& c : cases) {
     fill_pattern();
@@ -97,14 +92,9 @@ TEST_F(ScreenOutputTest, SetPosWrapsNegativeColumnsAndStopsPastTheEdges) {
     bool cursor_shown;
   };
   const Case cases[] = {
-      {Item(3), Item(4), 3, 4, true},
-      {Item(0), Item(-1), 0, 79, true},
-      {Item(5), Item(-1), 4, 79, true},
-      {Item(5), Item(-161), 2, 79, true},
-      {Item(-4), Item(2), 0, 2, true},
-      {Item(29), Item(0), 25, 0, false},
-      {Item(3), Item(200), 3, 80, false},
-      {Item(24), Item(79), 24, 79, true},
+      {Item(3), Item(4), 3, 4, true},     {Item(0), Item(-1), 0, 79, true},   {Item(5), Item(-1), 4, 79, true},
+      {Item(5), Item(-161), 2, 79, true}, {Item(-4), Item(2), 0, 2, true},    {Item(29), Item(0), 25, 0, false},
+      {Item(3), Item(200), 3, 80, false}, {Item(24), Item(79), 24, 79, true},
   };
   for (const Case& c : cases) {
     SETPOS(c.row, c.col);
@@ -298,7 +288,8 @@ TEST_F(ScreenOutputTest, SaveAndRestoreARegionExactly) {
   Item saved = SAVESCREEN(Item(15), Item(30), Item(20), Item(72));
   ASSERT_EQ(saved.as_string().size(), 516u);
   EXPECT_EQ(SAVESCREEN(Item(20), Item(72), Item(15), Item(30)).as_string(), saved.as_string());
-  EXPECT_EQ(saved.as_string().substr(0, 4), std::string("T\x1E" "U\x1E"));
+  EXPECT_EQ(saved.as_string().substr(0, 4), std::string("T\x1E"
+                                                        "U\x1E"));
   std::string before = rectangle_text(shown(), 15, 30, 20, 72);
   SCROLL(Item(15), Item(30), Item(20), Item(72));
   RESTSCREEN(Item(15), Item(30), Item(20), Item(72), saved);

@@ -1,12 +1,11 @@
 // The terminal binding on a pseudo-terminal: size, raw mode and its
 // restoration, keys and the lone Escape, the close signals, mouse reports
 // asked for by the event mask, and a terminal that hangs up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,8 +77,8 @@ TEST_F(TerminalDeviceTest, TakesTheTerminalsSizeAndRawModeAndGivesThemBack) {
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   std::string sent = output();
-  EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);    // colours given back
-  EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);  // cursor shown
+  EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);      // colours given back
+  EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);    // cursor shown
   EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);  // never the alternate screen
 }
 

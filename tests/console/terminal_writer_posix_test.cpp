@@ -90,8 +90,8 @@ TEST_F(TerminalWriterTest, ShortGapsAreRewrittenLongOnesSkipped) {
   put(2, 0, std::string(40, '.'), 0x07);
   draw(writer, {2, 0, 2, 39});
   put(2, 0, "x", 0x07);
-  put(2, 2, "y", 0x07);   // gap of one unchanged cell: rewritten
-  put(2, 30, "z", 0x07);  // gap of 27: a forward move
+  put(2, 2, "y", 0x07);                                      // gap of one unchanged cell: rewritten
+  put(2, 30, "z", 0x07);                                     // gap of 27: a forward move
   EXPECT_EQ(draw(writer, {2, 0, 2, 39}), "\rx.y\x1b[27Cz");  // still on row 2
 }
 

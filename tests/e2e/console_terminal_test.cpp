@@ -2,7 +2,6 @@
 // shows them, keys typed into it, the cancel keys and signals, and the
 // terminal's modes given back on every way out.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <memory>
@@ -22,8 +21,8 @@ std::string program() { return std::string(JQ_BUILD_DIR) + "/e2e/e2e_console_scr
 // shell stays, so the terminal can still be looked at.
 std::string wrapped(const std::string& arguments = "") {
   return "sh -c " + test::shell_quote(program() + " " + arguments +
-                                     "; echo EXIT=$?; echo MODES=$(stty -a | grep -o -- '-*icanon\\|-*isig\\|-*echo ' "
-                                     "| tr -d ' ' | tr '\\n' ' '); exec sleep 60");
+                                      "; echo EXIT=$?; echo MODES=$(stty -a | grep -o -- '-*icanon\\|-*isig\\|-*echo ' "
+                                      "| tr -d ' ' | tr '\\n' ' '); exec sleep 60");
 }
 
 constexpr const char* kRestored = "MODES=isig icanon echo";
@@ -84,10 +83,10 @@ TEST_F(ConsoleTerminalTest, FramesAndTextInTheirColours) {
 TEST_F(ConsoleTerminalTest, KeysArriveAsConsoleKeyCodes) {
   start();
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"T"}, "key=84"},      {{"t"}, "key=116"},     {{"N"}, "key=78"},   {{"Enter"}, "key=13"},
-      {{"Escape"}, "key=27"}, {{"F1"}, "key=28"},     {{"F12"}, "key=-41"}, {{"Up"}, "key=5"},
-      {{"Left"}, "key=19"},   {{"C-Up"}, "key=397"},  {{"S-Left"}, "key=424"}, {{"M-x"}, "key=301"},
-      {{"C-c"}, "key=3"},     {{"BSpace"}, "key=8"},  {{"BTab"}, "key=271"}, {{"NPage"}, "key=3"},
+      {{"T"}, "key=84"},      {{"t"}, "key=116"},    {{"N"}, "key=78"},       {{"Enter"}, "key=13"},
+      {{"Escape"}, "key=27"}, {{"F1"}, "key=28"},    {{"F12"}, "key=-41"},    {{"Up"}, "key=5"},
+      {{"Left"}, "key=19"},   {{"C-Up"}, "key=397"}, {{"S-Left"}, "key=424"}, {{"M-x"}, "key=301"},
+      {{"C-c"}, "key=3"},     {{"BSpace"}, "key=8"}, {{"BTab"}, "key=271"},   {{"NPage"}, "key=3"},
   };
   for (const auto& [keys, expected] : cases) {
     // A blank between keys, so that each key changes the line.

@@ -3,7 +3,6 @@
 // the chain of routines on standard error and exit code 0; the shutdown
 // still closes the table, so no record is left half written.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <regex>

@@ -44,12 +44,12 @@ std::vector<TableCase> table_cases() {
   return {
       {"JobTable",
        kJobFields,
-       {job_record(' ', "Faktura 1", "  0"), job_record(' ', "Faktura 2", "  1"),
-        job_record(' ', "Zamowienie", "  2"), job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "   "),
-        job_record('*', "Usuniety", "  1"), job_record(' ', "Korekta", " -3"), job_record(' ', "Duzo", "999")},
-       {job_record(' ', "Faktura 1", "  2"), job_record(' ', "Faktura 2", "  2"),
-        job_record(' ', "Zamowienie", "  2"), job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "  2"),
-        job_record('*', "Usuniety", "  2"), job_record(' ', "Korekta", "  2"), job_record(' ', "Duzo", "999")},
+       {job_record(' ', "Faktura 1", "  0"), job_record(' ', "Faktura 2", "  1"), job_record(' ', "Zamowienie", "  2"),
+        job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "   "), job_record('*', "Usuniety", "  1"),
+        job_record(' ', "Korekta", " -3"), job_record(' ', "Duzo", "999")},
+       {job_record(' ', "Faktura 1", "  2"), job_record(' ', "Faktura 2", "  2"), job_record(' ', "Zamowienie", "  2"),
+        job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "  2"), job_record('*', "Usuniety", "  2"),
+        job_record(' ', "Korekta", "  2"), job_record(' ', "Duzo", "999")},
        5},
       // N(5,2): 1.50 and 1.01 are greater than 1; 1.00 is not.
       {"KopieWithDecimals",
@@ -156,7 +156,8 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   // The first record changes as soon as the pass begins.
   ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, 10000));
   job.terminal().send_keys({"x"});
-  ASSERT_EQ(kopie(kRecords), "  0") << "the pass ended before the key was typed; the table is too small for this machine";
+  ASSERT_EQ(kopie(kRecords), "  0")
+      << "the pass ended before the key was typed; the table is too small for this machine";
   ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }, 60000));
   const std::int64_t pass_ended_ns = test::wall_clock_ns();
   auto end = job.wait_for_end(15000);

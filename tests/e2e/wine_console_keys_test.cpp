@@ -58,7 +58,9 @@ constexpr const char* kKeyEcho = "e2e/e2e_key_echo.exe";
 class WineConsoleKeysTest : public ::testing::Test {
  protected:
   void start(const std::string& variant = "") {
-    job_ = std::make_unique<JobInTerminal>(folder_.path(), wine_.shell_command(variant.empty() ? std::vector<std::string>{kKeyEcho} : std::vector<std::string>{kKeyEcho, variant}));
+    job_ = std::make_unique<JobInTerminal>(
+        folder_.path(), wine_.shell_command(variant.empty() ? std::vector<std::string>{kKeyEcho}
+                                                            : std::vector<std::string>{kKeyEcho, variant}));
     ASSERT_TRUE(job_->wait_for_text("key echo", kStartMs)) << job_->terminal().plain();
   }
 

@@ -150,8 +150,7 @@ TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
   test::JobInTerminal job(folder_.path(), wine_.shell_command({"jqjob.exe"}));
   ASSERT_TRUE(job.wait_for_text("pozycji", 60000)) << job.terminal().plain();
   // Wine's console draws the window in pieces: wait for all of it.
-  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), c.count)); },
-                   15000);
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), c.count)); }, 15000);
   EXPECT_TRUE(test::shows_result_window(console_screen(job), c.count));
   // No key: the window goes after its five seconds and the job ends.
   auto end = job.wait_for_end(30000);

@@ -201,9 +201,8 @@ TEST_F(WineMixedLocksTest, AWaitingLockWaitsForTheOtherSidesRelease) {
   EXPECT_EQ(windows_->dialogue().read_line(20000), "ok");
 
   // Windows holds it now; Linux waits in a thread of its own.
-  std::future<platform::FileStatus> waiting = std::async(std::launch::async, [&] {
-    return linux_.lock(kHeaderByte, 1, LockWait::wait, LockMode::exclusive);
-  });
+  std::future<platform::FileStatus> waiting =
+      std::async(std::launch::async, [&] { return linux_.lock(kHeaderByte, 1, LockWait::wait, LockMode::exclusive); });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
       << "granted while Windows held the byte";
   ASSERT_EQ(windows_->unlock(kHeaderByte, 1), "ok");

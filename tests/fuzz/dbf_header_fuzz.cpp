@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(blank.size() == list->record_length);
   const std::uint32_t count = jq::record_count_from_size(size, header->header_length, list->record_length);
   check(count <= jq::kMaxRecordCount);
-  check(count == 0 || jq::record_offset(count, header->header_length, list->record_length) + list->record_length <= size);
+  check(count == 0 ||
+        jq::record_offset(count, header->header_length, list->record_length) + list->record_length <= size);
 
   std::string record = blank;
   for (std::uint32_t n = 1; n <= count && n <= kMaxRecords; ++n) {

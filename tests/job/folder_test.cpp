@@ -1,10 +1,11 @@
 // FUN_FOLDER and DIRMAKE on the current folder: level by level, blanks left
 // out, existing folders left alone.
+#include "job/folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "job/folder.hpp"
 #include "job_fixture.hpp"
 #include "runtime/disk.hpp"
 
@@ -40,11 +41,11 @@ TEST_F(FolderTest, CreatesEachLevelWithoutBlanks) {
 
 TEST_F(FolderTest, DirmakeReportsTheNegatedOsCode) {
   EXPECT_EQ(DIRMAKE(Item("one")).as_int64(), 0);
-  EXPECT_EQ(DIRMAKE(Item("one")).as_int64(), -183);         // exists already
-  EXPECT_EQ(DIRMAKE(Item("none\\two")).as_int64(), -3);     // parent missing
+  EXPECT_EQ(DIRMAKE(Item("one")).as_int64(), -183);      // exists already
+  EXPECT_EQ(DIRMAKE(Item("none\\two")).as_int64(), -3);  // parent missing
   SET(args(106, "LOWER"));
   SET(args(105, "LOWER"));
-  EXPECT_EQ(DIRMAKE(Item("ONE\\SUB")).as_int64(), 0);       // the name conversion applies
+  EXPECT_EQ(DIRMAKE(Item("ONE\\SUB")).as_int64(), 0);  // the name conversion applies
   EXPECT_TRUE(folder("one/sub"));
 }
 

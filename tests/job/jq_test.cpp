@@ -1,9 +1,10 @@
 // INIT_DBF, the job's pass, on table files built from bytes: which records
 // change, what is counted and shown, and that nothing else in the file moves.
+#include "job/jq.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/screen.hpp"
-#include "job/jq.hpp"
 #include "job_fixture.hpp"
 #include "table/lock_probe.hpp"
 

@@ -1,12 +1,13 @@
 // NET_USE, REC_LOCK, FIL_LOCK and ADD_REC against "another program" (a
 // second open of the file). Keys typed ahead end the pauses at once, one
 // key per pause, so the number of keys consumed is the number of pauses.
+#include "job/locks.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/screen.hpp"
-#include "job/locks.hpp"
-#include "runtime/call_stack.hpp"
 #include "job_fixture.hpp"
+#include "runtime/call_stack.hpp"
 #include "table/lock_probe.hpp"
 
 namespace jq {

@@ -1,10 +1,11 @@
 // _OKNO_ and OKNO on the memory console: geometry, colours, waits and what
 // is put back afterwards.
+#include "job/message_window.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/colour.hpp"
 #include "console/screen.hpp"
-#include "job/message_window.hpp"
 #include "job_fixture.hpp"
 
 namespace jq {
@@ -49,8 +50,8 @@ TEST_F(MessageWindowTest, TheJobsWindowShowsAlarmColoursAndPutsEverythingBack) {
   EXPECT_EQ(row_text(shown, 19, 30, 72), "\xC8" + std::string(41, '\xCD') + "\xBC");
   EXPECT_EQ(attribute_at(shown, 15, 30), 0x4F);  // bright white on red
   EXPECT_EQ(attribute_at(shown, 19, 72), 0x4F);
-  EXPECT_EQ(attribute_at(shown, 17, 39), 0x0C);  // bright red on black
-  EXPECT_EQ(attribute_at(shown, 16, 31), 0x07);  // the inside stays white on black
+  EXPECT_EQ(attribute_at(shown, 17, 39), 0x0C);                  // bright red on black
+  EXPECT_EQ(attribute_at(shown, 16, 31), 0x07);                  // the inside stays white on black
   EXPECT_EQ(row_text(shown, 20, 30, 72), std::string(43, 'g'));  // row 20 is saved, not drawn
 
   EXPECT_EQ(SAVESCREEN(0, 0, 24, 79).as_string(), before);
@@ -68,14 +69,10 @@ TEST_F(MessageWindowTest, ArgumentCountAndWaitChooseColoursWaitingAndRestoring) 
     bool waits_and_restores;
   };
   const std::vector<Case> cases = {
-      {{Item("abc")}, 0x70, 0x0F, true},
-      {{Item("abc"), Item(1)}, 0x70, 0x0F, true},
-      {{Item("abc"), Item(2)}, 0x4F, 0x0C, true},
-      {{Item("abc"), Item(0)}, 0x4F, 0x0E, true},
-      {{Item("abc"), Item(-3)}, 0x4F, 0x0C, true},
-      {{Item("abc"), Item("...")}, 0x70, 0x0F, false},
-      {{Item("abc"), Item()}, 0x70, 0x0F, false},
-      {{Item("abc"), Item(5), Item(1)}, 0x70, 0x0F, false},
+      {{Item("abc")}, 0x70, 0x0F, true},           {{Item("abc"), Item(1)}, 0x70, 0x0F, true},
+      {{Item("abc"), Item(2)}, 0x4F, 0x0C, true},  {{Item("abc"), Item(0)}, 0x4F, 0x0E, true},
+      {{Item("abc"), Item(-3)}, 0x4F, 0x0C, true}, {{Item("abc"), Item("...")}, 0x70, 0x0F, false},
+      {{Item("abc"), Item()}, 0x70, 0x0F, false},  {{Item("abc"), Item(5), Item(1)}, 0x70, 0x0F, false},
   };
   for (const Case& c : cases) {
     SETPOS(2, 2);

@@ -1,8 +1,9 @@
 // MIESIAC, CENTRUJ and MONITOR.
+#include "job/text_helpers.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/colour.hpp"
-#include "job/text_helpers.hpp"
 #include "job_fixture.hpp"
 
 namespace jq {

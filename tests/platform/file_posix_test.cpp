@@ -1,8 +1,7 @@
 // platform::File on POSIX: other processes (fork), real resource limits,
 // the errno mapping, and faults injected through the system-call table.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,12 +1,13 @@
 // platform::File through its interface only: opening and its failures, the
 // share modes, positioned transfers, size, truncation, and byte-range locks
 // that conflict between two opens of one file even inside one process.
+#include "platform/file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "platform/file.hpp"
 #include "platform/os_code.hpp"
 #include "support/temp_dir.hpp"
 

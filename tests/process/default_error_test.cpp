@@ -1,18 +1,19 @@
 // DEFERROR's rules in order, ERRORMESSAGE and ARGUMENTS, on the memory
 // console with the dialog answered by keys.
+#include "process/default_error.hpp"
+
 #include <gtest/gtest.h>
 
+#include "../job/job_fixture.hpp"
 #include "console/alert.hpp"
 #include "console/screen.hpp"
 #include "job/jq.hpp"
 #include "job/locks.hpp"
-#include "process/default_error.hpp"
 #include "runtime/arithmetic.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/switches.hpp"
 #include "runtime/text.hpp"
 #include "support/env.hpp"
-#include "../job/job_fixture.hpp"
 
 namespace jq {
 namespace {
@@ -148,7 +149,8 @@ TEST(ErrorMessage, Lines) {
       {{.gencode = 21, .subcode = 1001, .subsystem = "DBFNTX", .filename = "jq.dbf"},
        "Error DBFNTX/1001  Open error: jq.dbf"},
       {{.gencode = 1, .subcode = 1075, .operation = ">"}, "Error BASE/1075  Argument error: >"},
-      {{.gencode = 1, .subcode = 1075, .operation = ">", .filename = "x.dbf"}, "Error BASE/1075  Argument error: x.dbf"},
+      {{.gencode = 1, .subcode = 1075, .operation = ">", .filename = "x.dbf"},
+       "Error BASE/1075  Argument error: x.dbf"},
       {{.gencode = 35, .subcode = 2001, .subsystem = "DBCMD"}, "Error DBCMD/2001  Workarea not in use"},
       {{.gencode = 9, .subcode = 7}, "Error BASE/7  "},
       {{.gencode = 1, .subcode = 3, .severity = 1}, "Warning BASE/3  Argument error"},
@@ -159,9 +161,8 @@ TEST(ErrorMessage, Lines) {
 TEST(ErrorMessage, Arguments) {
   create_settings();
   EXPECT_EQ(ARGUMENTS(new_runtime_error({})).as_string(), "");
-  ErrorObject error = new_runtime_error(
-      {.args = std::vector<Item>{Item(5), Item("AB"), Item(), Item(true), Item::date(2451545),
-                                 Item::floating(2.5, 10, 2)}});
+  ErrorObject error = new_runtime_error({.args = std::vector<Item>{Item(5), Item("AB"), Item(), Item(true),
+                                                                   Item::date(2451545), Item::floating(2.5, 10, 2)}});
   EXPECT_EQ(ARGUMENTS(error).as_string(),
             " [ 1] = Type: N Val:          5"
             " [ 2] = Type: C Val: AB"

@@ -1,14 +1,15 @@
 // The error log: which file, replaced or extended, and its lines.
+#include "process/error_log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "../job/job_fixture.hpp"
 #include "console/screen.hpp"
 #include "job/jq.hpp"
-#include "process/error_log.hpp"
 #include "runtime/call_stack.hpp"
 #include "support/error_log_settings.hpp"
-#include "../job/job_fixture.hpp"
 
 namespace jq {
 namespace {
@@ -106,8 +107,8 @@ TEST_F(ErrorLogTest, TheReportOfAMissingTableLineByLine) {
 TEST_F(ErrorLogTest, ArgumentsAndLongRoutineNames) {
   ProcFrame frame("A_ROUTINE_NAME_LONGER_THAN_21", "m");
   frame.at(1234);
-  ErrorObject error = new_runtime_error({.gencode = 1, .subcode = 1075, .operation = ">",
-                                         .args = std::vector<Item>{Item("x"), Item(1)}});
+  ErrorObject error = new_runtime_error(
+      {.gencode = 1, .subcode = 1075, .operation = ">", .args = std::vector<Item>{Item("x"), Item(1)}});
   LOGERROR(error);
   const auto lines = log_lines();
   EXPECT_EQ(lines[58], "Operation .......: >");

@@ -1,6 +1,8 @@
 // The arithmetic operators: values and display attributes of their
 // results, string concatenation, the zero divisor and the argument errors,
 // both raised for substitution.
+#include "runtime/arithmetic.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/arithmetic.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/number_format.hpp"
 #include "runtime/settings.hpp"
@@ -63,8 +64,7 @@ TEST_F(ArithmeticTest, SumsAndDifferences) {
       {"5e9+6e9", item_add(real(5e9, 0), real(6e9, 3)), ItemType::floating, 1.1e10, 20, 3},
       {"1.25-0.25", item_subtract(real(1.25, 2), real(0.25, 2)), ItemType::floating, 1.0, 10, 2},
       {"2-2.5", item_subtract(2, real(2.5, 1)), ItemType::floating, -0.5, 10, 1},
-      {"-999999998.5-0.5", item_subtract(real(-999999998.5, 1), real(0.5, 1)), ItemType::floating,
-       -999999999.0, 20, 1},
+      {"-999999998.5-0.5", item_subtract(real(-999999998.5, 1), real(0.5, 1)), ItemType::floating, -999999999.0, 20, 1},
   };
   for (const Case& c : cases) expect_result(c);
   EXPECT_EQ(item_add(Item(kMax64 - 1), 1).as_int64(), kMax64);
@@ -76,13 +76,13 @@ TEST_F(ArithmeticTest, Products) {
       {"6*7", item_multiply(6, 7), ItemType::integer, 42, 10, 0},
       {"1e5*1e5", item_multiply(100000, 100000), ItemType::long_integer, 1e10, 11, 0},
       {"-1e5*1e5", item_multiply(-100000, 100000), ItemType::long_integer, -1e10, 20, 0},
-      {"2^32*2^32", item_multiply(Item(std::int64_t{4294967296}), Item(std::int64_t{4294967296})),
-       ItemType::floating, 18446744073709551616.0, 20, 0},
+      {"2^32*2^32", item_multiply(Item(std::int64_t{4294967296}), Item(std::int64_t{4294967296})), ItemType::floating,
+       18446744073709551616.0, 20, 0},
       {"min64*-1", item_multiply(Item(kMin64), -1), ItemType::floating, 9223372036854775808.0, 20, 0},
       {"-2^62*2", item_multiply(Item(std::int64_t{-4611686018427387904}), 2), ItemType::long_integer,
        -9223372036854775808.0, 20, 0},
-      {"2^62*2", item_multiply(Item(std::int64_t{4611686018427387904}), 2), ItemType::floating,
-       9223372036854775808.0, 20, 0},
+      {"2^62*2", item_multiply(Item(std::int64_t{4611686018427387904}), 2), ItemType::floating, 9223372036854775808.0,
+       20, 0},
       {"0*min64", item_multiply(0, Item(kMin64)), ItemType::integer, 0, 10, 0},
       {"1.5*2.25", item_multiply(real(1.5, 1), real(2.25, 2)), ItemType::floating, 3.375, 10, 3},
       {"1.5*2", item_multiply(real(1.5, 1), 2), ItemType::floating, 3.0, 10, 1},

@@ -1,8 +1,9 @@
 // compare_strings under the exact setting, and the Item comparison
 // operators.
+#include "runtime/compare.hpp"
+
 #include <gtest/gtest.h>
 
-#include "runtime/compare.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 
@@ -76,9 +77,9 @@ TEST_F(CompareTest, GreaterBetweenNumbersDatesAndOneCharacterTexts) {
       {Item::floating(1.5, 3, 1), Item(1), true},
       {Item::floating(1.0, 3, 2), Item(1), false},
       {Item(-3), Item(1), false},
-      {Item::date(0), Item(1), false},        // the empty date is day 0
+      {Item::date(0), Item(1), false},  // the empty date is day 0
       {Item::date(2460000), Item(1), true},
-      {Item(" "), Item(1), true},             // code 32
+      {Item(" "), Item(1), true},  // code 32
       {Item("\x01"), Item(1), false},
       {Item(std::int64_t{5000000000}), Item(1), true},
   };

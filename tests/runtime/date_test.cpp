@@ -1,6 +1,8 @@
 // Dates: day numbers and the calendar (checked against the standard
 // library's civil calendar over every day of years 1 to 9999), the
 // "YYYYMMDD" form, date texts by the date-format setting, today.
+#include "runtime/date.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "platform/clock.hpp"
-#include "runtime/date.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 
@@ -39,10 +40,10 @@ TEST_F(DateTest, KnownDays) {
     std::int32_t julian;
   };
   const Case cases[] = {
-      {2000, 1, 1, 2451545},    {1970, 1, 1, 2440588},   {1858, 11, 17, 2400001},
-      {1582, 10, 15, 2299161},  {1582, 10, 4, 2299150},  // proleptic: no gap at the reform
-      {2000, 2, 29, 2451604},   {1900, 3, 1, 2415080},   {1, 1, 1, 1721426},
-      {9999, 12, 31, 5373484},  {2026, 12, 16, 2461391},
+      {2000, 1, 1, 2451545},   {1970, 1, 1, 2440588},   {1858, 11, 17, 2400001},
+      {1582, 10, 15, 2299161}, {1582, 10, 4, 2299150},  // proleptic: no gap at the reform
+      {2000, 2, 29, 2451604},  {1900, 3, 1, 2415080},   {1, 1, 1, 1721426},
+      {9999, 12, 31, 5373484}, {2026, 12, 16, 2461391},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(julian_from_calendar(c.year, c.month, c.day), c.julian) << c.year << "-" << c.month;
@@ -69,9 +70,8 @@ TEST_F(DateTest, InvalidDatesAreTheEmptyDate) {
     int year, month, day;
   };
   const Case cases[] = {
-      {2026, 2, 30}, {2026, 13, 1}, {2026, 0, 1},   {2026, 1, 0},    {2026, 4, 31},
-      {1900, 2, 29}, {2100, 2, 29}, {2023, 2, 29},  {0, 1, 1},       {10000, 1, 1},
-      {-5, 1, 1},    {2026, 1, 32}, {2026, -1, 10},
+      {2026, 2, 30}, {2026, 13, 1}, {2026, 0, 1},  {2026, 1, 0}, {2026, 4, 31}, {1900, 2, 29},  {2100, 2, 29},
+      {2023, 2, 29}, {0, 1, 1},     {10000, 1, 1}, {-5, 1, 1},   {2026, 1, 32}, {2026, -1, 10},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(julian_from_calendar(c.year, c.month, c.day), 0) << c.year << "-" << c.month << "-" << c.day;
@@ -90,9 +90,8 @@ TEST_F(DateTest, EightDigitForm) {
 
   EXPECT_EQ(date_from_digits("20000101"), 2451545);
   EXPECT_EQ(date_from_digits("20240229"), 2460370);
-  const char* invalid[] = {"",         "        ", "2000010",   "200001011", "20000132",
-                           "20001301", "19000229", "2000 101",  " 2000101",  "2000-1-1",
-                           "00000101", "abcdefgh", "2000010a"};
+  const char* invalid[] = {"",         "        ", "2000010",  "200001011", "20000132", "20001301", "19000229",
+                           "2000 101", " 2000101", "2000-1-1", "00000101",  "abcdefgh", "2000010a"};
   for (const char* text : invalid) EXPECT_EQ(date_from_digits(text), 0) << '"' << text << '"';
 }
 

@@ -1,7 +1,8 @@
 // convert_file_name: trimming, separator, case of the two parts.
+#include "runtime/file_name.hpp"
+
 #include <gtest/gtest.h>
 
-#include "runtime/file_name.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 
@@ -23,15 +24,15 @@ TEST(ConvertFileName, Table) {
       {"jq.dbf", 1, 1, true, "\\", "jq.dbf"},
       {"JQ.DBF", 1, 1, true, "\\", "jq.dbf"},
       {" DATA\\Jq.DBF ", 1, 1, true, "\\", "data\\jq.dbf"},
-      {"DIR/FILE.DBF", 1, 0, false, "\\", "dir/file.dbf"},   // "/" is no separator here
+      {"DIR/FILE.DBF", 1, 0, false, "\\", "dir/file.dbf"},  // "/" is no separator here
       {"DIR\\FILE.DBF", 1, 0, false, "\\", "DIR\\file.dbf"},
       {"a\\b.dbf", 0, 0, false, "/", "a/b.dbf"},
       {"A\\B\\C.DBF", 2, 1, false, "/", "a/b/C.DBF"},
-      {"x.dbf  ", 0, 0, false, "\\", "x.dbf  "},              // trimming off: unchanged
+      {"x.dbf  ", 0, 0, false, "\\", "x.dbf  "},  // trimming off: unchanged
       {"\t\r\n x.dbf  ", 0, 0, true, "\\", "x.dbf"},
       {"  ", 1, 1, true, "\\", ""},
-      {"C:\\Dane\\", 2, 1, false, "\\", "c:\\dane\\"},        // no file part
-      {"\xC4\xC5.DBF", 1, 1, false, "\\", "\xC4\xC5.dbf"},    // only A-Z change
+      {"C:\\Dane\\", 2, 1, false, "\\", "c:\\dane\\"},      // no file part
+      {"\xC4\xC5.DBF", 1, 1, false, "\\", "\xC4\xC5.dbf"},  // only A-Z change
   };
   for (const Case& c : cases) {
     create_settings();

@@ -1,13 +1,14 @@
 // The display attributes numbers are made with: kind, width and decimals
 // for integer results, floating results without an explicit width, whole
 // floating results with 0 decimals, and numbers whose maker fixes them.
+#include "runtime/item.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "runtime/item.hpp"
 #include "runtime/settings.hpp"
 
 namespace jq {

@@ -1,7 +1,6 @@
 // An allocation that the system refuses ends the process through internal
 // error 9006 while the call stack is still there to report.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <new>
@@ -26,7 +25,8 @@ TEST(OutOfMemoryDeathTest, EndsWithUnrecoverableError9006) {
         std::vector<char*> blocks;
         for (;;) blocks.push_back(new char[64UL * 1024 * 1024]);
       },
-      ::testing::ExitedWithCode(1), "Unrecoverable error 9006: Memory allocation failed\r?\nCalled from INIT_DBF\\(4\\)");
+      ::testing::ExitedWithCode(1),
+      "Unrecoverable error 9006: Memory allocation failed\r?\nCalled from INIT_DBF\\(4\\)");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Number formatting: format_number's digits, rounding, 16-digit cut, sign
 // and overflow; STR's width and decimals rules and its argument error;
 // LTRIM; number_text.
+#include "runtime/number_format.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 
 #include "runtime/arithmetic.hpp"
 #include "runtime/call_stack.hpp"
-#include "runtime/number_format.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 
@@ -88,16 +89,16 @@ TEST_F(NumberFormatTest, IntegerKindsAreExactRightAlignedAndPaddedWithZeroDecima
       {-2, 5, 2, "-2.00", true},
       {-20, 5, 2, "*****", false},  // no room for the sign
       {2, 4, 2, "2.00", true},
-      {2, 3, 2, "***", false},      // no integer position at all
-      {2, 2, 2, "**", false},       // not even room for the point
+      {2, 3, 2, "***", false},  // no integer position at all
+      {2, 2, 2, "**", false},   // not even room for the point
       {0, 6, 3, " 0.000", true},
       {Item(std::int64_t{123456789012345}), 15, 0, "123456789012345", true},
       {Item(kMin64), 20, 0, "-9223372036854775808", true},
       {Item(kMin64), 19, 0, std::string(19, '*'), false},
       {Item(std::numeric_limits<std::int64_t>::max()), 19, 0, "9223372036854775807", true},
-      {Item(), 3, 0, "  0", true},       // not a number: 0
+      {Item(), 3, 0, "  0", true},  // not a number: 0
       {Item("12"), 4, 1, " 0.0", true},
-      {5, 3, -4, "  5", true},           // negative decimals count as 0
+      {5, 3, -4, "  5", true},  // negative decimals count as 0
   };
   for (const FormatCase& c : cases) expect_formats(c);
 }
@@ -109,26 +110,26 @@ TEST_F(NumberFormatTest, FloatingDigitsRoundingAndCarry) {
       {real(0.0, 2), 4, 2, "0.00", true},
       {real(123.456, 3), 7, 2, " 123.46", true},
       {real(123.454, 3), 7, 2, " 123.45", true},
-      {real(0.125, 3), 5, 2, " 0.13", true},     // exact half rounds up
+      {real(0.125, 3), 5, 2, " 0.13", true},  // exact half rounds up
       {real(2.5, 1), 3, 0, "  3", true},
       {real(3.5, 1), 3, 0, "  4", true},
       {real(0.4, 1), 3, 0, "  0", true},
-      {real(9.995, 3), 5, 2, "10.00", true},     // carry into the leading blank
-      {real(99.995, 3), 5, 2, "*****", false},   // no blank left
+      {real(9.995, 3), 5, 2, "10.00", true},    // carry into the leading blank
+      {real(99.995, 3), 5, 2, "*****", false},  // no blank left
       {real(9.995, 3), 6, 2, " 10.00", true},
       {real(999.5, 1), 4, 0, "1000", true},
       {real(999.5, 1), 3, 0, "***", false},
-      {real(0.996, 3), 4, 2, "1.00", true},      // carry into the zero before the point
+      {real(0.996, 3), 4, 2, "1.00", true},  // carry into the zero before the point
       {real(1000.0, 2), 3, 0, "***", false},
       {real(12.34, 2), 5, 0, "   12", true},
       {real(0.001, 3), 4, 2, "0.00", true},
       {real(0.005, 3), 4, 2, "0.01", true},
       {real(0.0049, 4), 4, 2, "0.00", true},
-      {real(0.1449, 4), 6, 2, "  0.14", true},   // 4, a 9, then not nines
-      {real(8.995, 3), 6, 2, "  9.00", true},    // held as 8.99499999...
-      {real(2.345, 3), 6, 2, "  2.35", true},    // held as 2.34500000000000019...
-      {real(9.995, 3), 5, 2, "10.00", true},     // held as 9.99499999...
-      {real(1.005, 3), 6, 2, "  1.01", true},    // held as 1.00499999...
+      {real(0.1449, 4), 6, 2, "  0.14", true},  // 4, a 9, then not nines
+      {real(8.995, 3), 6, 2, "  9.00", true},   // held as 8.99499999...
+      {real(2.345, 3), 6, 2, "  2.35", true},   // held as 2.34500000000000019...
+      {real(9.995, 3), 5, 2, "10.00", true},    // held as 9.99499999...
+      {real(1.005, 3), 6, 2, "  1.01", true},   // held as 1.00499999...
       {real(1.0049999, 7), 6, 2, "  1.00", true},
   };
   for (const FormatCase& c : cases) expect_formats(c);
@@ -204,8 +205,7 @@ TEST_F(NumberFormatTest, AgreesWithTheCLibraryAwayFromTies) {
   int compared = 0;
   for (int i = 0; i < 40000; ++i) {
     const int places = static_cast<int>(random() % 5);
-    const std::int64_t mantissa =
-        static_cast<std::int64_t>(random() % 100000000) * (random() % 2 ? 1 : -1);
+    const std::int64_t mantissa = static_cast<std::int64_t>(random() % 100000000) * (random() % 2 ? 1 : -1);
     const int shown = static_cast<int>(random() % 6);
     const double value = static_cast<double>(mantissa) / std::pow(10.0, places);
     if (shown < places) {
@@ -259,26 +259,26 @@ TEST_F(NumberFormatTest, StrWidthAndDecimalsRules) {
     std::string expected;
   };
   const Case cases[] = {
-      {str(integer, 0), blanks(8) + "42"},             // width 0 means 10
-      {str(integer, -5), blanks(8) + "42"},            // as does a negative width
-      {str(quarter, 6), "     0"},                     // a width alone drops the decimals
-      {str(quarter, 6, -1), "     0"},                 // negative decimals: none
-      {str(quarter, Item(), 3), "     0.250"},         // own width 10, less the decimals
-      {str(quarter, Item(), 0), blanks(9) + "0"},      // zero decimals asked for: none
+      {str(integer, 0), blanks(8) + "42"},         // width 0 means 10
+      {str(integer, -5), blanks(8) + "42"},        // as does a negative width
+      {str(quarter, 6), "     0"},                 // a width alone drops the decimals
+      {str(quarter, 6, -1), "     0"},             // negative decimals: none
+      {str(quarter, Item(), 3), "     0.250"},     // own width 10, less the decimals
+      {str(quarter, Item(), 0), blanks(9) + "0"},  // zero decimals asked for: none
       {str(quarter, Item(), Item()), blanks(9) + "0.25"},
-      {str(quarter, 3, 2), "***"},                     // width = decimals + 1
-      {str(quarter, 2, 2), "**"},                      // width below it
+      {str(quarter, 3, 2), "***"},  // width = decimals + 1
+      {str(quarter, 2, 2), "**"},   // width below it
       {str(quarter, 1, 5), "*"},
-      {str(quarter, Item(), 9), ""},                   // own width 10 = 9 + 1
-      {str(quarter, 0, 9), ""},                        // width 0 is 10, not decimals + 1
-      {str(Item::floating(7.0, 0, 0)), ""},            // a number without width
-      {str(Item::floating(7.0, 0, 0), Item(), 2), ""}, // size would be 0
-      {str(real(1.5, 1), 8.9, 2.7), "    1.50"},       // fractions of width are cut
+      {str(quarter, Item(), 9), ""},                          // own width 10 = 9 + 1
+      {str(quarter, 0, 9), ""},                               // width 0 is 10, not decimals + 1
+      {str(Item::floating(7.0, 0, 0)), ""},                   // a number without width
+      {str(Item::floating(7.0, 0, 0), Item(), 2), ""},        // size would be 0
+      {str(real(1.5, 1), 8.9, 2.7), "    1.50"},              // fractions of width are cut
       {str(Item::floating(1.0, 95, 1)), blanks(89) + "1.0"},  // own width at most 90
       {str(Item::floating(1.0, Item::kOverflowWidth, 0)), std::string(90, '*')},
       {str(Item(std::int64_t{123456789012345})), "123456789012345"},
       {str(Item(std::int64_t{-123456789012345})), blanks(4) + "-123456789012345"},
-      {str(-1000000000), blanks(9) + "-1000000000"},   // width 20
+      {str(-1000000000), blanks(9) + "-1000000000"},  // width 20
       {str(-999999999), "-999999999"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);

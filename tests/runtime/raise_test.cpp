@@ -1,10 +1,11 @@
 // The raising protocol: error object start values, answers, TRIES, the
 // nesting limit, quits inside the handler and the internal errors.
+#include "runtime/raise.hpp"
+
 #include <gtest/gtest.h>
 
 #include "runtime/call_stack.hpp"
 #include "runtime/error_object.hpp"
-#include "runtime/raise.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
@@ -62,12 +63,24 @@ TEST_F(RaiseTest, NewErrorHasStartValuesAndTheRunningRoutine) {
 
 TEST_F(RaiseTest, GenericTexts) {
   const std::pair<int, const char*> cases[] = {
-      {0, "Unknown error"},   {1, "Argument error"},     {5, "Zero divisor"},
-      {9, ""},                {10, ""},                  {14, "Variable does not exist"},
-      {19, ""},               {21, "Open error"},        {26, ""},
-      {29, ""},               {32, "Corruption detected"}, {38, "Lock required"},
-      {40, "Append lock failed"}, {41, "Lock Failure"},  {42, ""},
-      {45, ""},               {46, "array access"},      {50, "conditional"},
+      {0, "Unknown error"},
+      {1, "Argument error"},
+      {5, "Zero divisor"},
+      {9, ""},
+      {10, ""},
+      {14, "Variable does not exist"},
+      {19, ""},
+      {21, "Open error"},
+      {26, ""},
+      {29, ""},
+      {32, "Corruption detected"},
+      {38, "Lock required"},
+      {40, "Append lock failed"},
+      {41, "Lock Failure"},
+      {42, ""},
+      {45, ""},
+      {46, "array access"},
+      {50, "conditional"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(generic_error_text(code), text) << code;
   EXPECT_EQ(new_runtime_error({.gencode = 21, .description = "own"}).description, "own");
@@ -139,8 +152,7 @@ using RaiseDeathTest = RaiseTest;
 TEST_F(RaiseDeathTest, NoHandlerIs9002) {
   install_error_handler(nullptr);
   ErrorObject e = new_runtime_error({.flags = kCanDefault});
-  EXPECT_EXIT(raise_error(e), ::testing::ExitedWithCode(1),
-              "Unrecoverable error 9002: No ERRORBLOCK\\(\\) for error");
+  EXPECT_EXIT(raise_error(e), ::testing::ExitedWithCode(1), "Unrecoverable error 9002: No ERRORBLOCK\\(\\) for error");
 }
 
 TEST_F(RaiseDeathTest, AnswersTheErrorDoesNotAllowAre9001) {
@@ -148,8 +160,10 @@ TEST_F(RaiseDeathTest, AnswersTheErrorDoesNotAllowAre9001) {
     unsigned flags;
     Item answer;
   };
-  const Case cases[] = {{kCanDefault, Item(true)},  {kCanRetry, Item(false)},
-                        {kCanRetry | kCanDefault, Item(1)}, {kCanRetry | kCanDefault, Item()},
+  const Case cases[] = {{kCanDefault, Item(true)},
+                        {kCanRetry, Item(false)},
+                        {kCanRetry | kCanDefault, Item(1)},
+                        {kCanRetry | kCanDefault, Item()},
                         {kCanSubstitute | kCanDefault | kCanRetry, Item(false)}};
   for (const Case& c : cases) {
     install_error_handler([answer = c.answer](ErrorObject&) { return answer; });

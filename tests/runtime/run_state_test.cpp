@@ -1,5 +1,7 @@
 // Error level, quit requests at statement boundaries, the cancel report,
 // and the internal-error report.
+#include "runtime/run_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
 #include "runtime/internal_error.hpp"
-#include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
 #include "support/env.hpp"
 #include "support/temp_dir.hpp"

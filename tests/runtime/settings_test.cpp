@@ -1,7 +1,8 @@
 // Settings: defaults by kind, SET's acceptance rules, the argument error.
+#include "runtime/settings.hpp"
+
 #include <gtest/gtest.h>
 
-#include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -25,14 +26,38 @@ TEST_F(SettingsTest, DefaultsOfEveryKind) {
     Item expected;
   };
   const Case cases[] = {
-      {1, Item(false)},        {2, Item(false)},       {3, Item(2)},        {4, Item("mm/dd/yy")},
-      {5, Item(1900)},         {6, Item("")},          {7, Item("")},       {8, Item(true)},
-      {11, Item(false)},       {12, Item(true)},       {13, Item(false)},   {14, Item(50)},
-      {15, Item("W/N,N/W,N/N,N/N,N/W")}, {16, Item(1)}, {17, Item(true)},   {18, Item(false)},
-      {20, Item("SCREEN")},    {23, Item(false)},      {24, Item("PRN")},   {28, Item(true)},
-      {34, Item("::")},        {39, Item(128)},        {100, Item("EN")},   {103, Item("trace.log")},
-      {104, Item(2)},          {105, Item(0)},         {106, Item(0)},      {107, Item("\\")},
-      {108, Item(8)},          {110, Item(0)},         {112, Item(false)},  {116, Item(true)},
+      {1, Item(false)},
+      {2, Item(false)},
+      {3, Item(2)},
+      {4, Item("mm/dd/yy")},
+      {5, Item(1900)},
+      {6, Item("")},
+      {7, Item("")},
+      {8, Item(true)},
+      {11, Item(false)},
+      {12, Item(true)},
+      {13, Item(false)},
+      {14, Item(50)},
+      {15, Item("W/N,N/W,N/N,N/N,N/W")},
+      {16, Item(1)},
+      {17, Item(true)},
+      {18, Item(false)},
+      {20, Item("SCREEN")},
+      {23, Item(false)},
+      {24, Item("PRN")},
+      {28, Item(true)},
+      {34, Item("::")},
+      {39, Item(128)},
+      {100, Item("EN")},
+      {103, Item("trace.log")},
+      {104, Item(2)},
+      {105, Item(0)},
+      {106, Item(0)},
+      {107, Item("\\")},
+      {108, Item(8)},
+      {110, Item(0)},
+      {112, Item(false)},
+      {116, Item(true)},
   };
   for (const Case& c : cases) {
     Item value = set1(c.number);
@@ -78,7 +103,7 @@ TEST_F(SettingsTest, RefusedValuesRaiseArgumentError2020AndKeepTheSetting) {
     Item value;
   };
   const Case cases[] = {{105, Item("Small")}, {105, Item(-1)}, {106, Item("x")}, {3, Item(-2)},
-                        {5, Item(-1)},        {108, Item(-8)}, {110, Item(-1)}, {114, Item(-3)}};
+                        {5, Item(-1)},        {108, Item(-8)}, {110, Item(-1)},  {114, Item(-3)}};
   for (const Case& c : cases) {
     Item before = set1(c.number);
     recorder_.clear();
@@ -108,9 +133,8 @@ TEST_F(SettingsTest, LogicalSettingsTakeOnAndOffTexts) {
     bool expected;
   };
   // Starting from off each time.
-  const Case cases[] = {{Item("ON"), true},   {Item("on"), true},  {Item("oNx"), true},
-                        {Item("O"), false},   {Item(true), true},  {Item(1), false},
-                        {Item("YES"), false}, {Item(), false}};
+  const Case cases[] = {{Item("ON"), true}, {Item("on"), true}, {Item("oNx"), true},  {Item("O"), false},
+                        {Item(true), true}, {Item(1), false},   {Item("YES"), false}, {Item(), false}};
   for (const Case& c : cases) {
     set2(112, false);
     SET(std::array<Item, 2>{Item(112), c.value});

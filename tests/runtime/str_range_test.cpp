@@ -58,9 +58,9 @@ TEST_F(StrRangeTest, HundredthsWithTwoDecimals) {
 }
 
 TEST_F(StrRangeTest, FirstValuesThatDoNotFitAreAsterisks) {
-  for (const Item& value : {Item(1000000), Item(-100000), Item(std::int64_t{-9999999999}),
-                            Item::floating(1000000.0, 10, 0), Item::floating(-100000.0, 10, 0),
-                            Item::floating(999999.5, 10, 1), Item::floating(-99999.5, 10, 1)}) {
+  for (const Item& value :
+       {Item(1000000), Item(-100000), Item(std::int64_t{-9999999999}), Item::floating(1000000.0, 10, 0),
+        Item::floating(-100000.0, 10, 0), Item::floating(999999.5, 10, 1), Item::floating(-99999.5, 10, 1)}) {
     EXPECT_EQ(STR(args(value, 6)).as_string(), "******") << value.as_double();
   }
   EXPECT_EQ(STR(args(Item::floating(999999.4, 10, 1), 6)).as_string(), "999999");

@@ -1,10 +1,10 @@
 // Internal start-up switches: prefix matching, values, the environment
 // variables and their precedence.
+#include "runtime/switches.hpp"
+
 #include <gtest/gtest.h>
 
 #include "support/env.hpp"
-
-#include "runtime/switches.hpp"
 
 namespace jq {
 namespace {
@@ -41,9 +41,9 @@ TEST_F(SwitchesTest, ValuesAndNumbers) {
     const char* text;
   };
   const Case cases[] = {
-      {"//F:50", "F", 50, "50"},    {"//F50", "F", 50, "50"},       {"//FOO", "F", 0, "OO"},
+      {"//F:50", "F", 50, "50"},     {"//F50", "F", 50, "50"},         {"//FOO", "F", 0, "OO"},
       {"//STDERR", "STDERR", 0, ""}, {"//STDERR:2", "STDERR", 2, "2"}, {"//F: -7x", "F", -7, " -7x"},
-      {"//F:+12", "F", 12, "+12"},  {"//NOMOUSE", "F", -1, nullptr},
+      {"//F:+12", "F", 12, "+12"},   {"//NOMOUSE", "F", -1, nullptr},
   };
   for (const Case& c : cases) {
     use({c.argument});

@@ -30,9 +30,9 @@ struct ErrorLogExpectation {
   std::string operation;
   std::string file;
   std::string os_code;
-  std::vector<TraceEntry> trace;  // the raising routine first
+  std::vector<TraceEntry> trace;                   // the raising routine first
   std::optional<std::vector<std::string>> screen;  // rows of the dump; none without a screen
-  std::time_t started = 0;  // the run lies between these two moments
+  std::time_t started = 0;                         // the run lies between these two moments
   std::time_t ended = 0;
 };
 
@@ -68,8 +68,10 @@ inline std::string centred(const std::string& text, std::size_t width, char fill
 inline std::string picture_999_999(int n) {
   std::string digits = std::to_string(n);
   std::string out;
-  if (digits.size() > 3) out = digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
-  else out = digits;
+  if (digits.size() > 3)
+    out = digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
+  else
+    out = digits;
   return std::string(out.size() < 7 ? 7 - out.size() : 0, ' ') + out;
 }
 

@@ -82,8 +82,7 @@ inline ::testing::AssertionResult shows_result_window(const TerminalScreen& s, l
     for (int c = 31; c <= 71; ++c) {
       const int index = c - 39;
       if (r == 17 && index >= 0 && index < static_cast<int>(text.size())) {
-        detail::cell_is(result, ok, s, r, c, std::string(1, text[static_cast<std::size_t>(index)]), kBrightRed,
-                        kBlack);
+        detail::cell_is(result, ok, s, r, c, std::string(1, text[static_cast<std::size_t>(index)]), kBrightRed, kBlack);
       } else {
         detail::cell_is(result, ok, s, r, c, " ", kWhite, kBlack);
       }
@@ -146,8 +145,7 @@ inline ::testing::AssertionResult shows_dialog(const TerminalScreen& s, const st
       ok = false;
       result << "\nchoice " << choices[i] << " is not at row " << row << ", column " << column;
     }
-    detail::cell_is(result, ok, s, row, column + 1, std::string(1, choices[i][0]), kBrightWhite,
-                    i == 0 ? kBlue : kRed);
+    detail::cell_is(result, ok, s, row, column + 1, std::string(1, choices[i][0]), kBrightWhite, i == 0 ? kBlue : kRed);
     column += static_cast<int>(choices[i].size()) + 4;
   }
   if (ok) return ::testing::AssertionSuccess();

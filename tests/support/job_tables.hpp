@@ -12,9 +12,7 @@
 
 namespace jq::test {
 
-inline DbfBuilder job_table() {
-  return DbfBuilder({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {"DATA", 'D', 8, 0}});
-}
+inline DbfBuilder job_table() { return DbfBuilder({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {"DATA", 'D', 8, 0}}); }
 
 // One record of job_table(): the deletion flag (' ' or '*') and the
 // fields' bytes; the name is padded to its 10 bytes, KOPIE must be exactly

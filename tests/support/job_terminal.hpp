@@ -163,11 +163,11 @@ class JobInTerminal {
                               shell_quote(info("start").string()) + "; exec " + command_;
     const std::string status = shell_quote(info("status").string());
     const std::string modes = "stty -g > " + shell_quote(info("modes").string());
-    return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
-                                  shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) +
-                                  "; rc=$?; " + modes + ".after; echo \"$rc $(cat " +
-                                  shell_quote(info("start").string()) + ") $(date +%s%N)\" > " + status +
-                                  ".new; mv " + status + ".new " + status + "; exec sleep 3600");
+    return "sh -c " +
+           shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
+                       shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; " + modes +
+                       ".after; echo \"$rc $(cat " + shell_quote(info("start").string()) + ") $(date +%s%N)\" > " +
+                       status + ".new; mv " + status + ".new " + status + "; exec sleep 3600");
   }
 
   std::filesystem::path folder_;

@@ -13,7 +13,8 @@ namespace jq::test {
 // waits for the end: exit code 0, nothing on the error stream, the screen
 // blank again.
 inline ::testing::AssertionResult a_key_closes_the_window(JobInTerminal& job, long count) {
-  if (!job.wait_for_text("pozycji")) return ::testing::AssertionFailure() << "no result window:\n" << job.terminal().plain();
+  if (!job.wait_for_text("pozycji"))
+    return ::testing::AssertionFailure() << "no result window:\n" << job.terminal().plain();
   if (auto shown = shows_result_window(job.screen(), count); !shown) return shown;
   job.terminal().send_keys({"x"});
   const auto end = job.wait_for_end();

@@ -56,16 +56,10 @@ int MemoryConsole::mouse_code(const Event& event, int mask) {
   remember_mouse({event.row, event.column});
   switch (static_cast<Mouse>(event.code)) {
     case Mouse::move: return (mask & kEventMouseMove) ? 1001 : 0;
-    case Mouse::left_down:
-      last_button_ = Mouse::left_down;
-      return (mask & kEventLeftDown) ? 1002 : 0;
-    case Mouse::right_down:
-      last_button_ = Mouse::right_down;
-      return (mask & kEventRightDown) ? 1004 : 0;
-    case Mouse::left_up:
-      return (mask & kEventLeftUp) && last_button_ == Mouse::left_down ? 1003 : 0;
-    case Mouse::right_up:
-      return (mask & kEventRightUp) && last_button_ == Mouse::right_down ? 1005 : 0;
+    case Mouse::left_down: last_button_ = Mouse::left_down; return (mask & kEventLeftDown) ? 1002 : 0;
+    case Mouse::right_down: last_button_ = Mouse::right_down; return (mask & kEventRightDown) ? 1004 : 0;
+    case Mouse::left_up: return (mask & kEventLeftUp) && last_button_ == Mouse::left_down ? 1003 : 0;
+    case Mouse::right_up: return (mask & kEventRightUp) && last_button_ == Mouse::right_down ? 1005 : 0;
   }
   return 0;
 }
@@ -111,8 +105,6 @@ std::string rectangle_text(const ScreenBuffer& screen, int top, int left, int bo
   return text;
 }
 
-std::uint8_t attribute_at(const ScreenBuffer& screen, int row, int column) {
-  return screen.at(row, column).attribute;
-}
+std::uint8_t attribute_at(const ScreenBuffer& screen, int row, int column) { return screen.at(row, column).attribute; }
 
 }  // namespace jq::test

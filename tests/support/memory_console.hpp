@@ -25,8 +25,8 @@ class MemoryConsole final : public BufferedConsoleDevice {
     int cells_sent = 0;
     int shape_sent = 1;
     CursorPosition position_sent;
-    std::vector<int> shapes;          // every shape sent, in order
-    std::vector<int> masks;           // every event mask read_key saw
+    std::vector<int> shapes;                 // every shape sent, in order
+    std::vector<int> masks;                  // every event mask read_key saw
     std::vector<ScreenBuffer> shown_at_key;  // the console when each code was read
     std::string standard_output;
     std::string standard_error;

@@ -15,8 +15,8 @@ class TempDir {
   explicit TempDir(bool enter = false) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("jqtest_" + std::to_string(rd()) + "_" + std::to_string(counter++));
+    path_ =
+        std::filesystem::temp_directory_path() / ("jqtest_" + std::to_string(rd()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
     if (enter) {
       previous_ = std::filesystem::current_path();

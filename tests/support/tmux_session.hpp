@@ -153,8 +153,7 @@ class TmuxSession {
     // The pane stays after the command ends, so its last screen and exit
     // status can still be read.
     tmux("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; new-session -d -x " +
-         std::to_string(options_.columns) + " -y " + std::to_string(options_.rows) + env + " " +
-         shell_quote(command));
+         std::to_string(options_.columns) + " -y " + std::to_string(options_.rows) + env + " " + shell_quote(command));
   }
   ~TmuxSession() { tmux("kill-server"); }
   TmuxSession(const TmuxSession&) = delete;

@@ -96,8 +96,9 @@ class WineRunner {
 
   // The argument vector that runs a Windows program under wine.
   std::vector<std::string> command(const std::vector<std::string>& argv) const {
-    std::vector<std::string> out = {"/usr/bin/env",   "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                    "WINEPREFIX=" + prefix().string(), "WINEDEBUG=-all", wine_};
+    std::vector<std::string> out = {
+        "/usr/bin/env",   "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "WINEPREFIX=" + prefix().string(),
+        "WINEDEBUG=-all", wine_};
     for (std::size_t i = 0; i < argv.size(); ++i) out.push_back(i == 0 ? program(argv[0]).string() : argv[i]);
     return out;
   }
@@ -163,8 +164,8 @@ class LineDialogue {
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe2 failed");
     }
-    err_path_ = std::filesystem::temp_directory_path() / ("jq_dialogue_err_" + std::to_string(::getpid()) + "_" +
-                                                         std::to_string(counter()++));
+    err_path_ = std::filesystem::temp_directory_path() /
+                ("jq_dialogue_err_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
@@ -312,10 +313,10 @@ inline TerminalScreen with_console_colours(TerminalScreen screen) {
 // Skips the test when this build cannot run the Windows program (no
 // Windows build, the program not built, no wine) and fails it when the
 // wine session of the run was never set up.
-#define JQ_REQUIRE_WINE_PROGRAM(runner, name)                                            \
-  do {                                                                                   \
-    if (const std::string wine_why = (runner).unavailable(name); !wine_why.empty()) {    \
-      GTEST_SKIP() << wine_why;                                                          \
-    }                                                                                    \
-    ASSERT_EQ((runner).session_fault(), "");                                             \
+#define JQ_REQUIRE_WINE_PROGRAM(runner, name)                                         \
+  do {                                                                                \
+    if (const std::string wine_why = (runner).unavailable(name); !wine_why.empty()) { \
+      GTEST_SKIP() << wine_why;                                                       \
+    }                                                                                 \
+    ASSERT_EQ((runner).session_fault(), "");                                          \
   } while (false)

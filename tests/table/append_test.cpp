@@ -10,16 +10,14 @@ namespace {
 
 using test::jq_record;
 using test::jq_table;
-using test::LockProbe;
 using test::le32;
+using test::LockProbe;
 
 constexpr std::uint64_t kB = 1000000000ull;
 
 class AppendTest : public test::TableTest {
  protected:
-  void SetUp() override {
-    write("jq.dbf", jq_table().record(jq_record("A", "1")).record(jq_record("B", "2")));
-  }
+  void SetUp() override { write("jq.dbf", jq_table().record(jq_record("A", "1")).record(jq_record("B", "2"))); }
   std::size_t header_length() const { return jq_table().header_length(); }
   std::uint32_t header_count() {
     const std::string b = read("jq.dbf");
@@ -44,8 +42,8 @@ TEST_F(AppendTest, SharedAppendWritesAtOnceAndKeepsTheLock) {
   EXPECT_EQ(bytes.substr(header_length() + 2 * 14), std::string(14, ' '));
   EXPECT_EQ(header_count(), 3u);
   EXPECT_EQ(static_cast<std::uint8_t>(bytes[1]) != 99, true);  // date rewritten
-  EXPECT_TRUE(probe.held(kB + 3));   // the new record stays locked
-  EXPECT_FALSE(probe.held(kB));      // the append byte is free again
+  EXPECT_TRUE(probe.held(kB + 3));                             // the new record stays locked
+  EXPECT_FALSE(probe.held(kB));                                // the append byte is free again
   EXPECT_FALSE(area().header_locked());
   field_put("NAZWA", Item("nowy"));
   field_put("KOPIE", Item(4));
@@ -72,7 +70,7 @@ TEST_F(AppendTest, RefusedWhenTheNewNumberIsLockedElsewhere) {
   EXPECT_EQ(read("jq.dbf"), before);
   EXPECT_EQ(RECNO().as_int64(), 1);
   EXPECT_TRUE(area().record_locks().empty());  // released before the try
-  EXPECT_FALSE(other.held(kB));                 // append byte released
+  EXPECT_FALSE(other.held(kB));                // append byte released
   other.release(kB + 3);
   DBAPPEND();
   EXPECT_FALSE(NETERR().as_logical());

@@ -25,17 +25,47 @@ class DbfBuilder {
  public:
   explicit DbfBuilder(std::vector<FieldSpec> fields) : fields_(std::move(fields)) {}
 
-  DbfBuilder& version(std::uint8_t v) { version_ = v; return *this; }
-  DbfBuilder& flags(std::uint8_t f) { flags_ = f; return *this; }
-  DbfBuilder& code_page(std::uint8_t c) { code_page_ = c; return *this; }
-  DbfBuilder& stored_count(std::uint32_t n) { stored_count_ = n; has_stored_count_ = true; return *this; }
-  DbfBuilder& date(std::uint8_t y, std::uint8_t m, std::uint8_t d) { year_ = y; month_ = m; day_ = d; return *this; }
+  DbfBuilder& version(std::uint8_t v) {
+    version_ = v;
+    return *this;
+  }
+  DbfBuilder& flags(std::uint8_t f) {
+    flags_ = f;
+    return *this;
+  }
+  DbfBuilder& code_page(std::uint8_t c) {
+    code_page_ = c;
+    return *this;
+  }
+  DbfBuilder& stored_count(std::uint32_t n) {
+    stored_count_ = n;
+    has_stored_count_ = true;
+    return *this;
+  }
+  DbfBuilder& date(std::uint8_t y, std::uint8_t m, std::uint8_t d) {
+    year_ = y;
+    month_ = m;
+    day_ = d;
+    return *this;
+  }
   // Bytes between the terminator and the first record.
-  DbfBuilder& extra_header_bytes(std::size_t n) { extra_ = n; return *this; }
-  DbfBuilder& no_terminator() { terminator_ = false; return *this; }
+  DbfBuilder& extra_header_bytes(std::size_t n) {
+    extra_ = n;
+    return *this;
+  }
+  DbfBuilder& no_terminator() {
+    terminator_ = false;
+    return *this;
+  }
   // A whole record: deletion flag followed by the field bytes.
-  DbfBuilder& record(std::string bytes) { records_.push_back(std::move(bytes)); return *this; }
-  DbfBuilder& eof_byte(bool on) { eof_ = on; return *this; }
+  DbfBuilder& record(std::string bytes) {
+    records_.push_back(std::move(bytes));
+    return *this;
+  }
+  DbfBuilder& eof_byte(bool on) {
+    eof_ = on;
+    return *this;
+  }
 
   std::uint16_t header_length() const {
     return static_cast<std::uint16_t>(32 + 32 * fields_.size() + (terminator_ ? 1 : 0) + extra_);
@@ -94,7 +124,8 @@ class DbfBuilder {
       case 'C': return f.length + 256u * f.decimals;
       case 'L': return 1;
       case 'D': return f.length == 3 ? 3 : 8;
-      case 'I': return (f.length == 1 || f.length == 2 || f.length == 3 || f.length == 4 || f.length == 8) ? f.length : 4;
+      case 'I':
+        return (f.length == 1 || f.length == 2 || f.length == 3 || f.length == 4 || f.length == 8) ? f.length : 4;
       case '2': return 2;
       case '4': return 4;
       case 'B':

@@ -1,12 +1,13 @@
 // Header and descriptor decoding: every field kind with its length rule,
 // the version bytes, the 0x30 exceptions, every corrupt variant, the
 // record count from the file size, the blank record, the written header.
+#include "table/dbf_header.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "dbf_builder.hpp"
-#include "table/dbf_header.hpp"
 
 namespace jq {
 namespace {
@@ -36,22 +37,14 @@ TEST(DbfHeader, EveryKindWithItsLengthRule) {
   };
   const Case cases[] = {
       {{"NAME", 'C', 44, 1}, FieldKind::character, 300, 0},  // decimals byte is the high length byte
-      {{"N1", 'N', 5, 2}, FieldKind::numeric, 5, 2},
-      {{"F1", 'F', 12, 3}, FieldKind::numeric, 12, 3},
-      {{"L1", 'L', 9, 4}, FieldKind::logical, 1, 0},
-      {{"D8", 'D', 8, 0}, FieldKind::date, 8, 0},
-      {{"D5", 'D', 5, 0}, FieldKind::date, 8, 0},
-      {{"D3", 'D', 3, 0}, FieldKind::date, 3, 0},
-      {{"M10", 'M', 10, 0}, FieldKind::memo, 10, 0},
-      {{"M4", 'M', 4, 0}, FieldKind::memo, 4, 0},
-      {{"I1", 'I', 1, 0}, FieldKind::integer, 1, 0},
-      {{"I3", 'I', 3, 0}, FieldKind::integer, 3, 0},
-      {{"I8", 'I', 8, 0}, FieldKind::integer, 8, 0},
-      {{"I6", 'I', 6, 0}, FieldKind::integer, 4, 0},
-      {{"T2", '2', 7, 0}, FieldKind::integer, 2, 0},
-      {{"T4", '4', 1, 0}, FieldKind::integer, 4, 0},
-      {{"B1", 'B', 3, 2}, FieldKind::double_, 8, 2},
-      {{"E8", '8', 0, 0}, FieldKind::double_, 8, 0},
+      {{"N1", 'N', 5, 2}, FieldKind::numeric, 5, 2},        {{"F1", 'F', 12, 3}, FieldKind::numeric, 12, 3},
+      {{"L1", 'L', 9, 4}, FieldKind::logical, 1, 0},        {{"D8", 'D', 8, 0}, FieldKind::date, 8, 0},
+      {{"D5", 'D', 5, 0}, FieldKind::date, 8, 0},           {{"D3", 'D', 3, 0}, FieldKind::date, 3, 0},
+      {{"M10", 'M', 10, 0}, FieldKind::memo, 10, 0},        {{"M4", 'M', 4, 0}, FieldKind::memo, 4, 0},
+      {{"I1", 'I', 1, 0}, FieldKind::integer, 1, 0},        {{"I3", 'I', 3, 0}, FieldKind::integer, 3, 0},
+      {{"I8", 'I', 8, 0}, FieldKind::integer, 8, 0},        {{"I6", 'I', 6, 0}, FieldKind::integer, 4, 0},
+      {{"T2", '2', 7, 0}, FieldKind::integer, 2, 0},        {{"T4", '4', 1, 0}, FieldKind::integer, 4, 0},
+      {{"B1", 'B', 3, 2}, FieldKind::double_, 8, 2},        {{"E8", '8', 0, 0}, FieldKind::double_, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field.name);
@@ -159,11 +152,11 @@ TEST(DbfHeader, RecordCountFromSize) {
     std::uint32_t count;
   };
   const Case cases[] = {
-      {98 + 12 * 20, 98, 20, 12},        // header says 10: the size decides
-      {98 + 12 * 20 + 7, 98, 20, 12},    // a partial 13th record
-      {98 + 12 * 20 + 1, 98, 20, 12},    // the end-of-file byte
+      {98 + 12 * 20, 98, 20, 12},      // header says 10: the size decides
+      {98 + 12 * 20 + 7, 98, 20, 12},  // a partial 13th record
+      {98 + 12 * 20 + 1, 98, 20, 12},  // the end-of-file byte
       {98, 98, 20, 0},
-      {50, 98, 20, 0},                   // header longer than the file
+      {50, 98, 20, 0},  // header longer than the file
       {0, 98, 20, 0},
       {0xFFFFFFFFFFFFull, 33, 2, kMaxRecordCount},  // capped, past-the-end number still fits
   };
@@ -201,7 +194,7 @@ TEST(DbfHeader, HeaderAsWritten) {
   image.flags = flags_to_write(0xFF, 0xF5, true);
   image.code_page = 0x64;
   const auto b = encode_table_header(image);
-  const std::uint8_t expected[32] = {0x83, 124, 12, 16, 4, 3, 2, 1, 98, 0, 20, 0, 0, 0, 0, 0,
+  const std::uint8_t expected[32] = {0x83, 124, 12, 16, 4, 3, 2, 1, 98, 0, 20, 0, 0, 0,    0, 0,
                                      0,    0,   0,  0,  0, 0, 0, 0, 0,  0, 0,  0, 1, 0x64, 0, 0};
   EXPECT_EQ(std::memcmp(b.data(), expected, 32), 0);
   EXPECT_EQ(version_to_write(0x30, true), 0x30);

@@ -55,7 +55,7 @@ TEST_F(FaultsTest, FileSizeLimitFailsTheWriteAndTheRecordStaysChanged) {
   const std::size_t size = read("jq.dbf").size();
   DBAPPEND();
   field_put("KOPIE", Item(7));
-  FileSizeLimit limit(size);  // the new record lies beyond it
+  FileSizeLimit limit(size);                     // the new record lies beyond it
   EXPECT_THROW(DBSKIP(Item(-1)), EscapedError);  // no answer allowed: the run would end here
   ASSERT_EQ(errors_.errors().size(), 1u);
   const ErrorObject& e = errors_.last();

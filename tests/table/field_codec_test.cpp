@@ -1,13 +1,14 @@
 // Field bytes to values and values to field bytes, by kind: the widths and
 // decimals numbers carry, numeric text reading, the type and width
 // outcomes, memo block numbers.
+#include "table/field_codec.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "runtime/date.hpp"
-#include "table/field_codec.hpp"
 
 namespace jq {
 namespace {
@@ -34,10 +35,21 @@ TEST(FieldCodec, NumericTextReading) {
     std::int64_t whole;
   };
   const Case cases[] = {
-      {"   ", 0, 0},      {" 7", 7, 7},          {"  -2", -2, -2},   {"+15", 15, 15},
-      {"1.50", 1.5, 1},   {"-1.5", -1.5, -1},    {" 1.00", 1.0, 1},  {"12a4", 12, 12},
-      {"1.2.3", 1.2, 1},  {"-", 0, 0},           {".25", 0.25, 0},   {" 3 4", 3, 3},
-      {"0000000000000000000012.5", 12.5, 12},    {"-0.00", 0, 0},    {"***", 0, 0},
+      {"   ", 0, 0},
+      {" 7", 7, 7},
+      {"  -2", -2, -2},
+      {"+15", 15, 15},
+      {"1.50", 1.5, 1},
+      {"-1.5", -1.5, -1},
+      {" 1.00", 1.0, 1},
+      {"12a4", 12, 12},
+      {"1.2.3", 1.2, 1},
+      {"-", 0, 0},
+      {".25", 0.25, 0},
+      {" 3 4", 3, 3},
+      {"0000000000000000000012.5", 12.5, 12},
+      {"-0.00", 0, 0},
+      {"***", 0, 0},
       {"123456789012345", 123456789012345.0, 123456789012345},
   };
   for (const Case& c : cases) {
@@ -76,8 +88,7 @@ TEST(FieldCodec, ValuesByKind) {
       {"I8", field(FieldKind::integer, 8), bin({0, 0, 0, 0, 0, 0, 0, 0x80}), ItemType::long_integer,
        -9223372036854775808.0, 20, 0},
       {"B d=0", field(FieldKind::double_, 8), bin({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), ItemType::floating, 1.5, 20, 0},
-      {"B d=2", field(FieldKind::double_, 8, 2), bin({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), ItemType::floating, 1.5, 17,
-       2},
+      {"B d=2", field(FieldKind::double_, 8, 2), bin({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), ItemType::floating, 1.5, 17, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,8 +102,10 @@ TEST(FieldCodec, ValuesByKind) {
 
 TEST(FieldCodec, CharacterLogicalDate) {
   EXPECT_EQ(decode_field(field(FieldKind::character, 5), "ab   ").as_string(), "ab   ");
-  for (char c : std::string("TtYy")) EXPECT_TRUE(decode_field(field(FieldKind::logical, 1), std::string(1, c)).as_logical());
-  for (char c : std::string("FfNn ?")) EXPECT_FALSE(decode_field(field(FieldKind::logical, 1), std::string(1, c)).as_logical());
+  for (char c : std::string("TtYy"))
+    EXPECT_TRUE(decode_field(field(FieldKind::logical, 1), std::string(1, c)).as_logical());
+  for (char c : std::string("FfNn ?"))
+    EXPECT_FALSE(decode_field(field(FieldKind::logical, 1), std::string(1, c)).as_logical());
   const std::int32_t day = julian_from_calendar(2024, 2, 29);
   EXPECT_EQ(decode_field(field(FieldKind::date, 8), "20240229").as_date(), day);
   EXPECT_EQ(decode_field(field(FieldKind::date, 8), "        ").as_date(), 0);
@@ -144,7 +157,7 @@ TEST(FieldCodec, IntegerWritesAndRanges) {
       {2, Item(32768), PutOutcome::too_wide, "xx"},
       {3, Item(8388607), PutOutcome::ok, bin({0xFF, 0xFF, 0x7F})},
       {3, Item(-8388609), PutOutcome::too_wide, "xxx"},
-      {4, Item(2.9), PutOutcome::ok, bin({2, 0, 0, 0})},    // cut toward zero
+      {4, Item(2.9), PutOutcome::ok, bin({2, 0, 0, 0})},  // cut toward zero
       {4, Item(-2.9), PutOutcome::ok, bin({0xFE, 0xFF, 0xFF, 0xFF})},
       {4, Item(2147483648LL), PutOutcome::too_wide, "xxxx"},
       {8, Item(1e30), PutOutcome::too_wide, "xxxxxxxx"},

@@ -38,8 +38,8 @@ TEST_F(FieldsTest, FieldPos) {
     std::int64_t position;
   };
   const Case cases[] = {
-      {Item("KOPIE"), 2}, {Item("kopie"), 2},      {Item("NAZWA  "), 1}, {Item(" KOPIE"), 0},
-      {Item(""), 0},      {Item("NONE"), 0},       {Item(5), 0},         {Item(), 0},
+      {Item("KOPIE"), 2}, {Item("kopie"), 2}, {Item("NAZWA  "), 1}, {Item(" KOPIE"), 0},
+      {Item(""), 0},      {Item("NONE"), 0},  {Item(5), 0},         {Item(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FIELDPOS(c.name).as_int64(), c.position);
   write("long.dbf", DbfBuilder({{"ABCDEFGHIJ", 'C', 1, 0}}));
@@ -196,7 +196,9 @@ TEST_F(FieldsTest, TheJobsPass) {
 class MemoTest : public test::TableTest {
  protected:
   void SetUp() override {
-    write("m.dbf", DbfBuilder({{"NOTE", 'M', 10, 0}, {"BIN", 'M', 4, 0}}).version(0x83).record(" " + std::string(10, ' ') + std::string(4, '\0')));
+    write("m.dbf", DbfBuilder({{"NOTE", 'M', 10, 0}, {"BIN", 'M', 4, 0}})
+                       .version(0x83)
+                       .record(" " + std::string(10, ' ') + std::string(4, '\0')));
     dir_.write("m.dbt", test::le32(1) + std::string(508, '\0'));
     use("m", "memo", false);
   }

@@ -56,10 +56,10 @@ TEST_F(NavigationTest, SkipForwardAndBackward) {
     bool bof;
   };
   const Step steps[] = {
-      {Item(1), 2, false, false},   {Item(), 3, false, false},    {Item(1), 4, true, false},
-      {Item(1), 4, true, false},    {Item(-1), 3, false, false},  {Item(-5), 1, false, true},
-      {Item(2.9), 3, false, false}, {Item("x"), 4, true, false},  {Item(-10), 1, false, true},
-      {Item(0), 1, false, true},    {Item(1), 2, false, false},   {Item(0), 2, false, false},
+      {Item(1), 2, false, false},   {Item(), 3, false, false},   {Item(1), 4, true, false},
+      {Item(1), 4, true, false},    {Item(-1), 3, false, false}, {Item(-5), 1, false, true},
+      {Item(2.9), 3, false, false}, {Item("x"), 4, true, false}, {Item(-10), 1, false, true},
+      {Item(0), 1, false, true},    {Item(1), 2, false, false},  {Item(0), 2, false, false},
   };
   for (const Step& s : steps) {
     DBSKIP(s.count);

@@ -18,9 +18,7 @@ using test::jq_table;
 
 class OpenTest : public test::TableTest {
  protected:
-  void SetUp() override {
-    write("jq.dbf", jq_table().record(jq_record("A", "1")).record(jq_record("B", "5")));
-  }
+  void SetUp() override { write("jq.dbf", jq_table().record(jq_record("A", "1")).record(jq_record("B", "5"))); }
   // No file of the table is left open: an exclusive open gets in.
   bool nothing_open(const std::string& name) {
     platform::File probe;

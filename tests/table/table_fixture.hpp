@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "dbf_builder.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
 #include "support/temp_dir.hpp"
 #include "table/dbcmd.hpp"
 #include "table/work_areas.hpp"
-#include "dbf_builder.hpp"
 
 namespace jq::test {
 

@@ -25,11 +25,24 @@ struct TildeKey {
 // CSI n ~ : the editing keys and F1-F12 (xterm, rxvt and the Linux
 // console's numbering).
 constexpr std::array<TildeKey, 18> kTildeKeys = {{
-    {1, SpecialKey::home},   {2, SpecialKey::insert},  {3, SpecialKey::del},    {4, SpecialKey::end},
-    {5, SpecialKey::page_up}, {6, SpecialKey::page_down}, {7, SpecialKey::home}, {8, SpecialKey::end},
-    {11, SpecialKey::f1},    {12, SpecialKey::f2},     {13, SpecialKey::f3},    {14, SpecialKey::f4},
-    {15, SpecialKey::f5},    {17, SpecialKey::f6},     {18, SpecialKey::f7},    {19, SpecialKey::f8},
-    {20, SpecialKey::f9},    {21, SpecialKey::f10},
+    {1, SpecialKey::home},
+    {2, SpecialKey::insert},
+    {3, SpecialKey::del},
+    {4, SpecialKey::end},
+    {5, SpecialKey::page_up},
+    {6, SpecialKey::page_down},
+    {7, SpecialKey::home},
+    {8, SpecialKey::end},
+    {11, SpecialKey::f1},
+    {12, SpecialKey::f2},
+    {13, SpecialKey::f3},
+    {14, SpecialKey::f4},
+    {15, SpecialKey::f5},
+    {17, SpecialKey::f6},
+    {18, SpecialKey::f7},
+    {19, SpecialKey::f8},
+    {20, SpecialKey::f9},
+    {21, SpecialKey::f10},
 }};
 
 struct FinalKey {

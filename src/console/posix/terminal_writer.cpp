@@ -6,9 +6,7 @@ namespace {
 
 std::string csi(int a, char final) { return "\x1b[" + std::to_string(a) + final; }
 
-int foreground_code(std::uint8_t attribute) {
-  return ((attribute & 0x08) ? 90 : 30) + ansi_colour(attribute & 7);
-}
+int foreground_code(std::uint8_t attribute) { return ((attribute & 0x08) ? 90 : 30) + ansi_colour(attribute & 7); }
 
 int background_code(std::uint8_t attribute) {
   return ((attribute & 0x80) ? 100 : 40) + ansi_colour((attribute >> 4) & 7);
@@ -17,12 +15,14 @@ int background_code(std::uint8_t attribute) {
 }  // namespace
 
 std::string sgr_for(std::uint8_t attribute) {
-  return "\x1b[" + std::to_string(foreground_code(attribute)) + ";" + std::to_string(background_code(attribute)) +
-         "m";
+  return "\x1b[" + std::to_string(foreground_code(attribute)) + ";" + std::to_string(background_code(attribute)) + "m";
 }
 
 TerminalWriter::TerminalWriter(int rows, int columns, const OutputGlyphs* glyphs, TerminalTraits traits)
-    : rows_(rows), columns_(columns), glyphs_(glyphs), traits_(traits),
+    : rows_(rows),
+      columns_(columns),
+      glyphs_(glyphs),
+      traits_(traits),
       shown_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {}
 
 void TerminalWriter::forget() {
@@ -36,8 +36,8 @@ void TerminalWriter::forget() {
 void TerminalWriter::set_attribute(std::uint8_t attribute, std::string& out) {
   if (attribute_ == attribute) return;
   if (attribute_ < 0) {
-    out += "\x1b[0;" + std::to_string(foreground_code(attribute)) + ";" +
-           std::to_string(background_code(attribute)) + "m";
+    out +=
+        "\x1b[0;" + std::to_string(foreground_code(attribute)) + ";" + std::to_string(background_code(attribute)) + "m";
   } else {
     const bool fore = foreground_code(attribute) != foreground_code(static_cast<std::uint8_t>(attribute_));
     const bool back = background_code(attribute) != background_code(static_cast<std::uint8_t>(attribute_));

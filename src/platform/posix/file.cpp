@@ -35,21 +35,16 @@ static_assert(kShareByte < kLargestOffset, "the share byte must be lockable");
 FileStatusKind kind_of_errno(int err) {
   switch (err) {
     case ENOENT:
-    case ENOTDIR:
-      return FileStatusKind::not_found;
+    case ENOTDIR: return FileStatusKind::not_found;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
-      return FileStatusKind::access_denied;
+    case EISDIR: return FileStatusKind::access_denied;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT:
-      return FileStatusKind::no_space;
-    case EBADF:
-      return FileStatusKind::not_open;
-    default:
-      return FileStatusKind::other;
+    case EDQUOT: return FileStatusKind::no_space;
+    case EBADF: return FileStatusKind::not_open;
+    default: return FileStatusKind::other;
   }
 }
 

@@ -31,25 +31,17 @@ FileStatusKind kind_of_code(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return FileStatusKind::not_found;
+    case ERROR_BAD_NET_NAME: return FileStatusKind::not_found;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return FileStatusKind::access_denied;
-    case ERROR_SHARING_VIOLATION:
-      return FileStatusKind::sharing_violation;
-    case ERROR_LOCK_VIOLATION:
-      return FileStatusKind::lock_conflict;
-    case ERROR_HANDLE_EOF:
-      return FileStatusKind::end_of_file;
+    case ERROR_WRITE_PROTECT: return FileStatusKind::access_denied;
+    case ERROR_SHARING_VIOLATION: return FileStatusKind::sharing_violation;
+    case ERROR_LOCK_VIOLATION: return FileStatusKind::lock_conflict;
+    case ERROR_HANDLE_EOF: return FileStatusKind::end_of_file;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
-      return FileStatusKind::no_space;
-    case ERROR_INVALID_HANDLE:
-      return FileStatusKind::not_open;
-    default:
-      return FileStatusKind::other;
+    case ERROR_FILE_TOO_LARGE: return FileStatusKind::no_space;
+    case ERROR_INVALID_HANDLE: return FileStatusKind::not_open;
+    default: return FileStatusKind::other;
   }
 }
 
@@ -123,8 +115,8 @@ DWORD share_flags(Share share) { return share == Share::shared ? FILE_SHARE_READ
 FileStatus File::open(const std::string& name, Access access, Share share) {
   close();
   const DWORD rights = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  HANDLE h = CreateFileA(name.c_str(), rights, share_flags(share), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(name.c_str(), rights, share_flags(share), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
   FileStatus status = take_share_byte(h, share);
   if (!status.ok()) return remember(status);

@@ -55,8 +55,8 @@ bool is_directory(const std::string& name) {
 
 bool truncate_if_exists(const std::string& name) {
   // TRUNCATE_EXISTING fails on a missing file instead of creating it.
-  OwnedHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file(
+      CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.valid();
 }
 
@@ -66,8 +66,7 @@ int write_file(const std::string& name, std::string_view bytes, bool append) {
   // to the same log in between.
   DWORD access = append ? FILE_APPEND_DATA : GENERIC_WRITE;
   DWORD disposition = append ? OPEN_ALWAYS : CREATE_ALWAYS;
-  OwnedHandle file(CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
+  OwnedHandle file(CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return static_cast<int>(GetLastError());
   return write_all(file.get(), bytes);
 }

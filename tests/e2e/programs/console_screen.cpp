@@ -5,10 +5,11 @@
 // stands on row 1 so a test can signal it. The first argument picks a
 // variant: "alert" shows an ALERT and prints its result after the console
 // stopped; "abort" ends through abort() while the screen is up.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "console/alert.hpp"
 #include "console/colour.hpp"

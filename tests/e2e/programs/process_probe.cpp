@@ -31,8 +31,8 @@ void probe(const std::vector<std::string>& arguments) {
       jq::install_error_handler(jq::minimal_error_handler);
     } else if (command == "raise") {
       jq::ProcFrame inner("PROBE_RAISE", "probe");
-      jq::ErrorObject error = jq::new_runtime_error(
-          {.gencode = 21, .subcode = 1001, .operation = "OPEN", .flags = jq::kCanDefault});
+      jq::ErrorObject error =
+          jq::new_runtime_error({.gencode = 21, .subcode = 1001, .operation = "OPEN", .flags = jq::kCanDefault});
       jq::raise_error(error);
       say("after the error");
     } else if (command == "cancel") {

@@ -1,10 +1,10 @@
 // Clock services: the tick counts milliseconds and never goes back, sleeps
 // sleep, and the local time is the calendar's.
+#include "platform/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
-
-#include "platform/clock.hpp"
 
 namespace jq::platform {
 namespace {

@@ -198,8 +198,8 @@ TEST(FileLockWin32Test, OurLocksCoverExactlyTheirBytesForAnotherHandle) {
   const LockLayout layouts[] = {lock_schemes::kScheme1, lock_schemes::kScheme3, lock_schemes::kScheme3Index,
                                 lock_schemes::kScheme4, lock_schemes::kScheme5};
   for (const LockLayout& layout : layouts) {
-    for (LockRange range : {record_lock_range(layout, 1, 66, 22), record_lock_range(layout, 12345, 66, 22),
-                            header_lock_range(layout)}) {
+    for (LockRange range :
+         {record_lock_range(layout, 1, 66, 22), record_lock_range(layout, 12345, 66, 22), header_lock_range(layout)}) {
       ASSERT_TRUE(ours.lock(range.offset, 1, LockWait::no_wait, LockMode::exclusive).ok()) << range.offset;
       EXPECT_EQ(theirs.try_lock(range.offset, 1), static_cast<DWORD>(ERROR_LOCK_VIOLATION)) << range.offset;
       EXPECT_EQ(theirs.try_lock(range.offset, 1, false), static_cast<DWORD>(ERROR_LOCK_VIOLATION)) << range.offset;

@@ -1,11 +1,12 @@
 // Whole-file services: existence, emptying, small writes, folders, and the
 // OS codes of their failures in the Windows numbering on every target.
+#include "platform/fs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/fs.hpp"
 #include "platform/os_code.hpp"
 #include "support/temp_dir.hpp"
 

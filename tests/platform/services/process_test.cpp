@@ -1,11 +1,12 @@
 // Process services on every target: the environment, the standard error
 // handle, the exit code, the memory figure and the OS line.
+#include "platform/process.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/process.hpp"
 #include "support/env.hpp"
 
 namespace jq::platform {
@@ -15,8 +16,7 @@ TEST(ProcessTest, EnvironmentReadsWhatIsSet) {
   const std::string values[] = {
       "//INFO",
       "//F:50; //NOMOUSE,,\t//STDERR",  // separators and an "=" are plain bytes
-      "a=b",
-      std::string(1000, 'x'),  // longer than any first guess of a buffer
+      "a=b", std::string(1000, 'x'),    // longer than any first guess of a buffer
   };
   for (const std::string& value : values) {
     test::set_env("JQ_PLATFORM_TEST_VAR", value);

@@ -66,7 +66,7 @@ std::string fill_placeholders(std::string_view text, std::string_view fill_a, st
 void internal_error(int code, const char* detail, std::string_view fill_a, std::string_view fill_b) {
   std::string text =
       fill_placeholders(detail != nullptr ? std::string_view(detail) : internal_error_text(code), fill_a, fill_b);
-  if (detail != nullptr) platform::write_file("error.log", text, false);
+  if (detail != nullptr) platform::replace_plain_file("error.log", text);
 
   const std::string br = console_line_break();
   std::string heading = "Unrecoverable error " + std::to_string(code) + ": ";

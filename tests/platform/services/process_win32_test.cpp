@@ -55,9 +55,10 @@ TEST(ProcessWin32Test, AStandardHandleThatIsNotOpenIsHeldOnNul) {
   SetStdHandle(STD_ERROR_HANDLE, stale);
   EXPECT_FALSE(handle_open(2));
 
+  // Held on NUL (which may well take the closed value itself, as the
+  // next open would have).
   hold_standard_handles();
   EXPECT_TRUE(handle_open(2));
-  EXPECT_NE(GetStdHandle(STD_ERROR_HANDLE), stale);
   HANDLE table = CreateFileA(dir.file("jq.dbf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(table, INVALID_HANDLE_VALUE);
   write_handle(2, "\r\nCancelled at: MAIN (1)\r\n");

@@ -1,5 +1,7 @@
 #include "console/console.hpp"
 
+#include <limits>
+
 #include "console/binding.hpp"
 #include "console/colour_table.hpp"
 #include "console/console_state.hpp"
@@ -17,12 +19,25 @@ namespace jq {
 
 namespace {
 
+// The error stream's handle, settled once at start: stop_console keeps the
+// stream on it after the device is gone.
+int g_error_handle = 2;
+
 // STDERR absent: standard error; with no value or 0: standard output; a
-// number n above 0: the handle n.
+// number n above 0: the handle n, if the process has it open. A number the
+// process does not have would be given to the next file it opens (the
+// terminal, the table, the error log), and the error stream would write
+// into that file: so the number is held on the null device, where nothing
+// else can take it, and the stream stays on standard error.
 int error_handle_from_switch() {
   if (!switch_present("STDERR")) return 2;
-  std::int64_t handle = switch_number("STDERR");
-  return handle > 0 ? static_cast<int>(handle) : 1;
+  const std::int64_t handle = switch_number("STDERR");
+  if (handle <= 0) return 1;
+  if (handle > std::numeric_limits<int>::max()) return 2;
+  const int number = static_cast<int>(handle);
+  if (platform::handle_open(number)) return number;
+  platform::hold_handle(number);
+  return 2;
 }
 
 void install_setting_hooks() {
@@ -39,14 +54,10 @@ void install_setting_hooks() {
   install_setting_hook(Set::printer, {nullptr, [] { console_state().files.printer_switched(); }});
 }
 
-}  // namespace
-
-void start_console() { start_console(make_platform_device()); }
-
-void start_console(std::unique_ptr<ConsoleDevice> device) {
+void start_on(std::unique_ptr<ConsoleDevice> device, int error_handle) {
   if (console_state().started) stop_console();
+  g_error_handle = error_handle;
   set_console_line_break("\r\n");
-  const int error_handle = error_handle_from_switch();
   device->start(DeviceOptions{.mouse = !switch_present("NOMOUSE"), .error_handle = error_handle});
   install_console_device(std::move(device));
   ConsoleState& s = console_state();
@@ -63,6 +74,18 @@ void start_console(std::unique_ptr<ConsoleDevice> device) {
   install_statement_hook(poll_console);
 }
 
+}  // namespace
+
+// The error stream's handle is settled before the device opens the
+// terminal, so that a number the switch names is held before anything can
+// take it.
+void start_console() {
+  const int error_handle = error_handle_from_switch();
+  start_on(make_platform_device(), error_handle);
+}
+
+void start_console(std::unique_ptr<ConsoleDevice> device) { start_on(std::move(device), error_handle_from_switch()); }
+
 void stop_console() {
   ConsoleState& s = console_state();
   if (!s.started) return;
@@ -72,7 +95,7 @@ void stop_console() {
   s.files.close_all();
   // The screen size is fixed for the run, so nothing is resized back here.
   console_device().stop();
-  const int error_handle = error_handle_from_switch();
+  const int error_handle = g_error_handle;
   set_error_stream([error_handle](std::string_view bytes) { platform::write_handle(error_handle, bytes); });
   install_console_device(nullptr);
 }

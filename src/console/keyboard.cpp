@@ -89,6 +89,8 @@ void poll_keyboard(int event_mask) {
   typeahead.store(code);
 }
 
+bool keyboard_present() { return console_device().keyboard_present(); }
+
 Item INKEY(std::span<const Item> arguments) {
   ConsoleState& s = console_state();
   WaitRule rule = wait_rule(arguments);

@@ -19,6 +19,11 @@ Item INKEY(std::span<const Item> arguments = {});
 // buffer for the next INKEY.
 void poll_console();
 
+// False when keys can never come (no terminal, or it hung up), so that a
+// caller that would wait for an answer without a time limit does not
+// spin.
+bool keyboard_present();
+
 // One look at the console as INKEY makes it: the next code from the
 // device, with the cancel keys handled and anything else buffered.
 void poll_keyboard(int event_mask);

@@ -23,6 +23,7 @@ constexpr const char* kNoticeText = "\"RG+/N\"";
 constexpr const char* kAlarmText = "\"R+/N\"";
 constexpr int kDoubleFrameNumber = 2;
 constexpr int kSingleFrameNumber = 1;
+constexpr std::int64_t kEnter = 13;
 
 void blank_window() {
   SETCOLOR(kDefaults);
@@ -135,12 +136,19 @@ Item OKNO(std::span<const Item> arguments) {
   const bool has_default = !is_empty_text(answer.as_string());
   for (;;) {
     frame.at(11);
+    // With no keyboard (no terminal, or it hung up) INKEY(0) returns at
+    // once and no answer can ever come: the question takes its default
+    // answer, as Enter would, or "N" when it has none.
+    if (!keyboard_present()) {
+      zn = has_default ? kEnter : 'N';
+      break;
+    }
     zn = INKEY(args(0)).as_int64();
     if (zn == 'T' || zn == 't' || zn == 'N' || zn == 'n') break;
-    if (zn == 13 && has_default) break;
+    if (zn == kEnter && has_default) break;
   }
   frame.at(12);
-  if (zn != 13) working = Item(std::string(1, upper_ascii(static_cast<char>(zn))));
+  if (zn != kEnter) working = Item(std::string(1, upper_ascii(static_cast<char>(zn))));
   frame.at(13);
   SETCOLOR(colours);
   RESTSCREEN(15, 30, 20, 72, saved);

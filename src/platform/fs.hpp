@@ -12,8 +12,16 @@ namespace jq::platform {
 bool file_exists(const std::string& name);
 bool is_directory(const std::string& name);
 
-// Empties the file if it exists; never creates it. True when emptied.
+// Empties the file if it exists as a plain file; never creates it, never
+// follows a symbolic link, never opens a FIFO or a device. True when
+// emptied.
 bool truncate_if_exists(const std::string& name);
+
+// Creates or replaces a plain file with these bytes, on the same terms: a
+// name that is a symbolic link, a FIFO, a device or a folder is refused
+// with "access denied" and left as it is. Returns 0 or the Windows-style
+// OS code of the failure.
+int replace_plain_file(const std::string& name, std::string_view bytes);
 
 // Creates or replaces the file with these bytes (append adds to its end).
 // Returns 0 or the Windows-style OS code of the failure.

@@ -27,6 +27,24 @@ std::string os_description();
 // Free physical memory in kilobytes as the OS reports it.
 std::uint64_t available_memory_kb();
 
+// Standard handles 0, 1 and 2 that the process was started without are
+// opened on the null device before anything else is opened. Otherwise the
+// first files the program opens (the terminal, the table) would take their
+// numbers, and what is written to a standard stream would land in them.
+void hold_standard_handles();
+
+// Whether the handle, numbered as write_handle numbers it, is open.
+bool handle_open(int handle);
+
+// Opens the null device under a handle number that is not open, so that
+// nothing the program opens later takes that number. Where the OS chooses
+// handle values itself (Windows) there is nothing to hold.
+void hold_handle(int handle);
+
+// A write to a pipe whose reader is gone fails like any other write instead
+// of ending the process (SIGPIPE on POSIX; Windows has no such signal).
+void ignore_broken_pipes();
+
 // A notice that waits until it is dismissed (a message box on Windows).
 // Where there is nobody to dismiss it, it returns at once.
 void show_fatal_notice(std::string_view title, std::string_view text);

@@ -23,11 +23,13 @@ constexpr int kSharingViolation = 32;
 std::string routine_text(const std::string& name, int line) { return name + "(" + number_text(Item(line)) + ")"; }
 
 // Asks until a choice is made: Escape (0) shows the same dialog again. NIL
-// (the no-alert switch) counts as no choice.
+// (the no-alert switch) counts as no choice, and so does a break key
+// pressed while the dialog waited (the dialog then returns the choice that
+// happened to be highlighted, which nobody chose).
 std::string ask(const std::string& message, const std::vector<Item>& choices) {
   for (;;) {
     Item chosen = ALERT(std::array<Item, 2>{Item(message), Item(choices)});
-    if (!chosen.is_number()) return "";
+    if (quit_requested() || !chosen.is_number()) return "";
     const std::int64_t index = chosen.as_int64();
     if (index >= 1 && static_cast<std::size_t>(index) <= choices.size()) {
       return choices[static_cast<std::size_t>(index) - 1].as_string();
@@ -79,6 +81,11 @@ Item DEFERROR(ErrorObject& error) {
     if (error.can_retry) choices.emplace_back("Retry");
     if (error.can_default) choices.emplace_back("Default");
     const std::string chosen = ask(os_part.empty() ? message : message + ";" + os_part, choices);
+    // A break while the dialog was up ends the run as a break does
+    // everywhere: the cancel report is out, the quit is requested, and the
+    // shutdown follows as the handler returns, with the error level of the
+    // moment and no error log.
+    if (quit_requested()) return Item(false);
     if (chosen == "Retry") return Item(true);
     if (chosen == "Default") return Item(false);
   } else {

@@ -52,8 +52,14 @@ int shut_down() {
 }
 
 void run_process(int argc, char** argv, const EntryProcedure& entry) {
-  set_argument_vector(std::vector<std::string>(argv, argv + argc));
+  // Before anything is opened or allocated: the standard handles the
+  // process was started without are held, so nothing opened later takes
+  // their numbers; a broken error stream is only a failed write; and an
+  // exhausted allocation, from the first one on, ends through 9006.
+  platform::hold_standard_handles();
+  platform::ignore_broken_pipes();
   install_out_of_memory_stop();
+  set_argument_vector(std::vector<std::string>(argv, argv + argc));
   // A quit asked for inside the error handler shuts down right where the
   // handler returns, without unwinding the procedures.
   install_handler_quit_action([] { platform::exit_process(shut_down()); });

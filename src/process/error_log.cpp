@@ -3,6 +3,8 @@
 
 #include "console/colour.hpp"
 #include "console/screen.hpp"
+#include "platform/os_code.hpp"
+#include "runtime/error_stream.hpp"
 #include "runtime/file_name.hpp"
 #include "runtime/settings.hpp"
 #include "runtime/text.hpp"
@@ -16,12 +18,19 @@ constexpr const char* kFallbackName = "error.log";
 // The report is written for exclusive use, so two programs failing at the
 // same moment in one folder cannot interleave their reports: the second
 // create is refused and that report is lost instead.
-bool open_log(LogFile& log, const std::string& name, bool append) {
+platform::FileStatus open_log(LogFile& log, const std::string& name, bool append) {
   const std::string os_name = convert_file_name(name);
-  if (!log.file.create(os_name, platform::Share::exclusive, !append).ok()) return false;
+  const platform::FileStatus status = log.file.create(os_name, platform::Share::exclusive, !append);
+  if (!status.ok()) return status;
   log.end = 0;
   if (append && !log.file.size(log.end).ok()) log.end = 0;
-  return true;
+  return status;
+}
+
+void write_to_error_stream(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  write_error_stream(text);
 }
 
 }  // namespace
@@ -46,10 +55,16 @@ Item LOGERROR(const ErrorObject& error) {
     screen = std::move(copy);
   }
   LogFile log;
-  if (!open_log(log, target.name, target.append) && to_lower_ascii(target.name) != kFallbackName) {
-    open_log(log, kFallbackName, false);
+  platform::FileStatus opened = open_log(log, target.name, target.append);
+  if (!opened.ok() && to_lower_ascii(target.name) != kFallbackName) opened = open_log(log, kFallbackName, false);
+  if (!opened.ok()) {
+    // A process that has used up its handles cannot open any log; its
+    // report goes to the error stream instead, or it would be lost without
+    // a trace (a run without a terminal shows nothing else). Any other
+    // refusal leaves the report unwritten.
+    if (opened.os_code == platform::kOsTooManyOpenFiles) write_to_error_stream(error_log_lines(error, screen));
+    return Item(false);
   }
-  if (!log.file.is_open()) return Item(false);
   for (const std::string& line : error_log_lines(error, screen)) FWRITELINE(log, line);
   log.file.close();
   return Item(false);

@@ -7,14 +7,11 @@
 namespace jq {
 
 namespace {
-std::vector<FrameInfo>& frames() {
-  static std::vector<FrameInfo> stack = [] {
-    std::vector<FrameInfo> v;
-    v.reserve(32);
-    return v;
-  }();
-  return stack;
-}
+// Constant-initialised, never built on first use: the out-of-memory stop
+// reads it, and a first use that failed to allocate would otherwise be
+// entered again from the handler while it was still being built.
+constinit std::vector<FrameInfo> g_frames;
+std::vector<FrameInfo>& frames() { return g_frames; }
 void (*g_statement_hook)() = nullptr;
 }  // namespace
 
@@ -31,6 +28,8 @@ void ProcFrame::at(int line) {
 }
 
 std::span<const FrameInfo> active_frames() { return frames(); }
+
+void reserve_call_stack() { frames().reserve(kReservedFrames); }
 
 void install_statement_hook(void (*hook)()) { g_statement_hook = hook; }
 

@@ -3,6 +3,7 @@
 // report read it.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace jq {
@@ -35,6 +36,13 @@ class ProcFrame {
 
 // Active routines, outermost first (the innermost is back()).
 std::span<const FrameInfo> active_frames();
+
+// Allocates room for this many frames up front, so that pushing a frame
+// does not allocate in any ordinary run (the start-up does it first thing).
+// A deeper chain still grows; its old storage stays readable while a new
+// one is sought, so a report of a failed allocation can list it.
+inline constexpr std::size_t kReservedFrames = 64;
+void reserve_call_stack();
 
 // Called at every statement boundary before the quit test. The console
 // installs its look at the keyboard here, so that Alt+C and the break key

@@ -56,8 +56,13 @@ TEST_F(ConsoleStartTest, SwitchesChooseTheErrorHandleMouseAndInfoLine) {
   EXPECT_FALSE(record_->options.mouse);
   EXPECT_EQ(record_->standard_error, "Memory console\r\n");
   stop_console();
-  start({"//STDERR:5"});
-  EXPECT_EQ(record_->options.error_handle, 5);
+  start({"//STDERR:1"});
+  EXPECT_EQ(record_->options.error_handle, 1);
+  stop_console();
+  // A number the process does not have open would be given to the next
+  // file it opens: the stream stays on standard error.
+  start({"//STDERR:1000001"});
+  EXPECT_EQ(record_->options.error_handle, 2);
 }
 
 TEST_F(ConsoleStartTest, StopGivesTheConsoleBackOnce) {

@@ -1,11 +1,13 @@
 // The terminal binding on a pseudo-terminal: size, raw mode and its
-// restoration, keys and the lone Escape, the close signals, mouse reports
-// asked for by the event mask, and a terminal that hangs up.
+// restoration, keys and the lone Escape, the close signals, the other
+// signals that end the process, mouse reports asked for by the event mask,
+// and a terminal that hangs up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,6 +109,52 @@ TEST_F(TerminalDeviceTest, CloseSignalsBecomeTheBreakKey) {
     raise(signal);
     EXPECT_EQ(device_->read_key(128), key::kBreak) << signal;
     EXPECT_EQ(device_->read_key(128), 0) << signal;
+  }
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+}
+
+// The signals nobody here asks for whose default action ends the process:
+// a real one raised while the terminal is raw still ends it, by that
+// signal, but the terminal has its modes back. One that the program was
+// started with ignored stays ignored.
+TEST(TerminalDeviceDeathTest, SignalsThatEndTheProcessGiveTheTerminalBackFirst) {
+  struct Case {
+    int signal;
+    bool ignored_at_start;
+  };
+  const std::vector<Case> cases = {{SIGUSR1, false},  {SIGUSR2, false},  {SIGALRM, false}, {SIGVTALRM, false},
+                                   {SIGPROF, false},  {SIGIO, false},    {SIGXCPU, false}, {SIGPWR, false},
+                                   {SIGRTMIN, false}, {SIGRTMAX, false}, {SIGUSR1, true}};
+  for (const Case& c : cases) {
+    int master = -1;
+    int slave = -1;
+    winsize size{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    auto raise_while_raw = [&] {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (c.ignored_at_start) signal(c.signal, SIG_IGN);
+      PosixTerminalDevice device(dup(slave));
+      device.start(DeviceOptions{});
+      raise(c.signal);
+      device.stop();
+      std::_Exit(0);
+    };
+    if (c.ignored_at_start) {
+      EXPECT_EXIT(raise_while_raw(), ::testing::ExitedWithCode(0), "") << c.signal;
+    } else {
+      EXPECT_EXIT(raise_while_raw(), ::testing::KilledBySignal(c.signal), "") << c.signal;
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(same_modes(before, after)) << "signal " << c.signal;
+    close(slave);
+    close(master);
   }
 }
 

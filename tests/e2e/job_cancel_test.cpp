@@ -1,7 +1,9 @@
 // Ending the job early: Alt+C (the cancel key) and SIGTERM (the close
 // event of a terminal) stop it where it stands with "Cancelled at: " and
 // the chain of routines on standard error and exit code 0; the shutdown
-// still closes the table, so no record is left half written.
+// still closes the table, so no record is left half written. The report
+// never lands in the table, however the error stream was set up, and a
+// break while the error dialog shows is a break like any other.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +16,7 @@
 #include "support/job_terminal.hpp"
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tmux_session.hpp"
 
 namespace jq {
 namespace {
@@ -50,6 +53,18 @@ std::vector<std::string> outermost(const std::vector<std::string>& chain, std::s
   return chain.size() < n ? chain : std::vector<std::string>(chain.end() - static_cast<std::ptrdiff_t>(n), chain.end());
 }
 
+// Alt+C as soon as the job has written record 1 (while it waits for a
+// record another program holds): the run ends with exit code 0 and the
+// terminal given back.
+void alt_c_once_record_one_is_written(JobInTerminal& job, const test::TempDir& folder, const DbfBuilder& table) {
+  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 10000));
+  job.terminal().send_keys({"M-c"});
+  auto end = job.wait_for_end(10000);
+  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job.terminal_given_back());
+}
+
 TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
   test::TempDir folder;
   DbfBuilder table = test::job_table();
@@ -84,12 +99,7 @@ TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
   ASSERT_TRUE(other.open_shared());
   ASSERT_TRUE(other.lock_record(2));
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 10000));
-  job.terminal().send_keys({"M-c"});
-  auto end = job.wait_for_end(3000);
-  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_TRUE(job.terminal_given_back());
+  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, folder, table));
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"REC_LOCK", "INIT_DBF", "MAIN"})) << job.error_output();
   // The job stopped at record 2: record 1 written, 2 and 3 untouched, no
@@ -140,6 +150,89 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   for (std::uint32_t n = 1; n <= reached; ++n) expected = test::with_kopie(std::move(expected), table, n, "  2");
   EXPECT_TRUE(after == expected) << "records after record " << reached << " differ from the table before the run";
 }
+
+// Standard streams closed, or the STDERR switch naming a descriptor the
+// job was not given: those numbers would go to the terminal and the table
+// as they are opened, and the cancel report would be written over the
+// table's header.
+struct ErrorStreamCase {
+  std::string name;
+  std::string command_tail;  // after the job's path in the shell command
+  bool report_on_standard_error;
+};
+
+void PrintTo(const ErrorStreamCase& c, std::ostream* out) { *out << c.name; }
+
+class JobCancelReportTest : public ::testing::TestWithParam<ErrorStreamCase> {};
+
+TEST_P(JobCancelReportTest, NeverReachesTheTable) {
+  const ErrorStreamCase& c = GetParam();
+  // Records 2 to 6 held by another program: the job waits about a second
+  // at each, with the table open, so Alt+C comes while it is.
+  constexpr std::uint32_t kRecords = 6;
+  test::TempDir folder;
+  DbfBuilder table = test::job_table();
+  for (std::uint32_t n = 1; n <= kRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
+  const std::string before = table.bytes();
+  folder.write("jq.dbf", before);
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  for (std::uint32_t n = 2; n <= kRecords; ++n) ASSERT_TRUE(other.lock_record(n));
+
+  JobInTerminal job(folder.path(), test::shell_quote(test::job_program()) + " " + c.command_tail);
+  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, folder, table));
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(before, table, 1, "  2"));
+  EXPECT_EQ(job.error_output().find("Cancelled at: ") != std::string::npos, c.report_on_standard_error)
+      << job.error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, JobCancelReportTest,
+                         ::testing::Values(ErrorStreamCase{"StandardOutputAndErrorClosed", ">&- 2>&-", false},
+                                           ErrorStreamCase{"StderrSwitchNamesADescriptorNotOpen", "//STDERR:4", true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The break key while the "Open error" dialog waits, whichever choice is
+// highlighted: the run ends as a break, with exit code 0 and the cancel
+// report, and no error log (the highlighted choice was never chosen).
+struct DialogBreakCase {
+  std::string name;
+  int highlighted;  // 0 Quit, 1 Retry, 2 Default
+  bool by_signal;   // SIGTERM, the terminal's close event; else Alt+C
+};
+
+void PrintTo(const DialogBreakCase& c, std::ostream* out) { *out << c.name; }
+
+class JobDialogBreakTest : public ::testing::TestWithParam<DialogBreakCase> {};
+
+TEST_P(JobDialogBreakTest, EndsTheRunAsABreak) {
+  const DialogBreakCase& c = GetParam();
+  // The first letter of each choice on the dialog's choice row.
+  constexpr int kChoiceColumns[] = {28, 36, 45};
+  test::TempDir folder;
+  JobInTerminal job(folder.path());
+  ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
+  for (int i = 0; i < c.highlighted; ++i) job.terminal().send_keys({"Right"});
+  ASSERT_TRUE(test::eventually(
+      [&] { return job.screen().at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; }, 5000))
+      << job.terminal().plain();
+  if (c.by_signal) {
+    ASSERT_TRUE(job.signal(SIGTERM));
+  } else {
+    job.terminal().send_keys({"M-c"});
+  }
+  auto end = job.wait_for_end(5000);
+  ASSERT_TRUE(end.has_value()) << "the break did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job.terminal_given_back());
+  EXPECT_EQ(job.error_output().rfind("\r\nCancelled at: ", 0), 0u) << job.error_output();
+  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, JobDialogBreakTest,
+                         ::testing::Values(DialogBreakCase{"QuitHighlightedAltC", 0, false},
+                                           DialogBreakCase{"RetryHighlightedSigterm", 1, true},
+                                           DialogBreakCase{"DefaultHighlightedAltC", 2, false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace jq

@@ -118,6 +118,28 @@ std::vector<UnattendedFailure> unattended_failures() {
   };
 }
 
+TEST(JobWithoutTerminalTest, WithNoDescriptorLeftForTheLogTheReportGoesToTheErrorStream) {
+  // Four descriptors: the standard three and the table. KOPIE is a logical
+  // field, which the pass cannot compare with 1: an error with the table
+  // open, whose report has no descriptor left for error.log.
+  test::TempDir folder;
+  DbfBuilder table({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'L', 1, 0}});
+  table.record(" a         F");
+  folder.write("jq.dbf", table.bytes());
+
+  const test::RunResult run = test::run_program({"/bin/sh", "-c",
+                                                 std::string("ulimit -n 4 && exec /usr/bin/timeout -s KILL ") +
+                                                     kDeadlineSeconds + " " + test::shell_quote(test::job_program())},
+                                                folder.path().string());
+  expect_ended_by_itself(run);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(folder.exists("error.log"));
+  EXPECT_EQ(run.err.rfind(std::string(31, '*') + " Error log file " + std::string(32, '*') + "\r\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\r\nSystem Code .....: 1075\r\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\r\nInvolved File ...: \r\n"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.read("jq.dbf"), table.bytes());
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, JobWithoutTerminalFailureTest, ::testing::ValuesIn(unattended_failures()),
                          [](const auto& info) { return info.param.name; });
 

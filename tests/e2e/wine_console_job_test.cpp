@@ -161,6 +161,23 @@ TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
 }
 
+TEST(WineConsoleJobTest, AltCWhileTheDialogShowsEndsTheRunAsABreakWhateverIsHighlighted) {
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
+  test::TempDir folder;
+  auto job = run_job(folder);
+  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
+  // Quit is highlighted: the break must not be taken for it.
+  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 28).background == test::kBlue; }, kReactMs))
+      << job->terminal().plain();
+  job->terminal().send_keys({"M-c"});
+  auto end = job->wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_NE(job->error_output().find("Cancelled at: "), std::string::npos) << job->error_output();
+  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
+  EXPECT_TRUE(job->terminal_given_back());
+}
+
 TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {
   JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
   test::TempDir folder;

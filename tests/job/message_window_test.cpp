@@ -139,6 +139,22 @@ TEST_F(MessageWindowTest, OknoAnswers) {
   }
 }
 
+TEST_F(MessageWindowTest, OknoWithoutAKeyboardTakesItsDefaultAnswerOrNo) {
+  // No terminal: INKEY(0) returns at once and no key ever comes, so a
+  // question that waited for one would spin for ever.
+  device_->set_keyboard_present(false);
+  const std::vector<std::pair<std::vector<Item>, bool>> cases = {
+      {{Item("Usunac?"), Item("T")}, true},
+      {{Item("Usunac?"), Item("Tak")}, true},
+      {{Item("Usunac?"), Item("N")}, false},
+      {{Item("Usunac?"), Item("")}, false},
+      {{Item("Usunac?")}, false},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    EXPECT_EQ(OKNO(arguments).as_logical(), expected) << arguments.size();
+  }
+}
+
 TEST_F(MessageWindowTest, OknoDrawsQuestionPromptAndAnswer) {
   fill_background();
   const std::string before = SAVESCREEN(0, 0, 24, 79).as_string();

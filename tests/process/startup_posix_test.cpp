@@ -2,6 +2,7 @@
 // process with a probe entry procedure (build/e2e/e2e_process_probe) or as
 // the real jqjob.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -15,11 +16,11 @@ using test::RunResult;
 
 class StartupTest : public ::testing::Test {
  protected:
-  RunResult probe(std::vector<std::string> arguments, std::map<std::string, std::string> env = {}) {
+  RunResult probe(std::vector<std::string> arguments, std::map<std::string, std::string> env = {}, int error_fd = -1) {
     arguments.insert(arguments.begin(), test::build_dir() + "/e2e/e2e_process_probe");
     env.emplace("CORVANE", "");
     env.emplace("VESPERA", "");
-    return test::run_program(arguments, dir_.path().string(), env);
+    return test::run_program(arguments, dir_.path().string(), env, error_fd);
   }
   test::TempDir dir_;
 };
@@ -59,6 +60,30 @@ TEST_F(StartupTest, StderrSwitchSendsTheErrorStreamToStandardOutput) {
   EXPECT_NE(zero.out.find("jqjob "), std::string::npos);
   RunResult two = probe({"//INFO", "//STDERR:2"});
   EXPECT_NE(two.err.find("jqjob "), std::string::npos);
+}
+
+TEST_F(StartupTest, ABrokenErrorStreamChangesNothingButTheReportsThatGoThere) {
+  // Standard error a pipe whose reader is gone: the INFO lines at start-up
+  // and the cancel report are written into it and lost, and the run goes
+  // on and ends as it would have.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"//INFO", "say", "x"}, "MAIN got 2 arguments\nx\nMAIN returns\n"},
+      {{"cancel", "say", "unreached"}, "MAIN got 3 arguments\n"},
+  };
+  for (const Case& c : cases) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    close(pipe_ends[0]);
+    RunResult r = probe(c.arguments, {}, pipe_ends[1]);
+    close(pipe_ends[1]);
+    EXPECT_EQ(r.signal, 0) << c.arguments[0];
+    EXPECT_EQ(r.exit_code, 0) << c.arguments[0];
+    EXPECT_EQ(r.out, c.out) << c.arguments[0];
+  }
 }
 
 TEST_F(StartupTest, ExitCodeIsTheErrorLevel) {

@@ -28,7 +28,7 @@ std::string build_dir() {
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::string& folder,
-                      const std::map<std::string, std::string>& environment) {
+                      const std::map<std::string, std::string>& environment, int error_fd) {
   char out_path[] = "/tmp/jq_run_out_XXXXXX";
   char err_path[] = "/tmp/jq_run_err_XXXXXX";
   int out_fd = mkstemp(out_path);
@@ -55,8 +55,11 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& f
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  posix_spawn_file_actions_adddup2(&actions, error_fd >= 0 ? error_fd : err_fd, 2);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // The three standard descriptors and nothing else, whatever the test
+  // process holds open: as a scheduler starts the job.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // A new session: no controlling terminal, as a scheduler starts the job.

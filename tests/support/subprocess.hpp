@@ -16,8 +16,10 @@ struct RunResult {
   std::string err;
 };
 
+// With `error_fd` the program's standard error is that descriptor instead
+// (err stays empty).
 RunResult run_program(const std::vector<std::string>& argv, const std::string& folder = ".",
-                      const std::map<std::string, std::string>& environment = {});
+                      const std::map<std::string, std::string>& environment = {}, int error_fd = -1);
 
 // The build folder, as CTest tells the tests (JQ_BUILD_DIR).
 std::string build_dir();

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "runtime/internal_error.hpp"
+
 namespace jq {
 
 namespace {
@@ -21,13 +23,25 @@ volatile std::sig_atomic_t g_resumed = 0;
 
 constexpr std::array kCloseSignals = {SIGHUP, SIGTERM, SIGINT};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-constexpr std::size_t kHandled = kCloseSignals.size() + kFatalSignals.size() + 2;
-
-struct PreviousAction {
-  int signal;
-  struct sigaction action;
+// The other signals whose default action ends the process (the real-time
+// ones too, see install_ending). Nobody here asks for them, so they still
+// end it, but only after the terminal is given back; one that the parent
+// had us ignore stays ignored. SIGPIPE is ignored for the whole run and
+// SIGKILL cannot be caught.
+constexpr std::array kEndingSignals = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
 };
-std::array<PreviousAction, kHandled> g_previous{};
+
+// The actions in force before ours, by signal number; installed[n] tells
+// which to put back.
+std::array<struct sigaction, NSIG> g_previous{};
+std::array<bool, NSIG> g_installed{};
 
 void give_back_terminal() {
   if (g_fd < 0) return;
@@ -81,12 +95,35 @@ void on_continue(int) {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-void install(std::size_t slot, int signal, void (*handler)(int)) {
+void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  g_previous[slot].signal = signal;
-  sigaction(signal, &action, &g_previous[slot].action);
+  if (sigaction(signal, &action, &g_previous[static_cast<std::size_t>(signal)]) == 0) {
+    g_installed[static_cast<std::size_t>(signal)] = true;
+  }
+}
+
+void install_ending(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  install(signal, on_fatal);
+}
+
+void install_handlers() {
+  for (int signal : kCloseSignals) install(signal, on_close);
+  for (int signal : kFatalSignals) install(signal, on_fatal);
+  for (int signal : kEndingSignals) install_ending(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install_ending(signal);
+  install(SIGTSTP, on_suspend);
+  install(SIGCONT, on_continue);
+}
+
+void remove_handlers() {
+  for (std::size_t signal = 0; signal < g_installed.size(); ++signal) {
+    if (g_installed[signal]) sigaction(static_cast<int>(signal), &g_previous[signal], nullptr);
+  }
+  g_installed = {};
 }
 
 }  // namespace
@@ -107,11 +144,11 @@ TerminalModes::TerminalModes(int fd, std::string restore_bytes) : fd_(fd) {
   g_fd = fd;
   g_close_requested = 0;
   g_resumed = 0;
-  std::size_t slot = 0;
-  for (int signal : kCloseSignals) install(slot++, signal, on_close);
-  for (int signal : kFatalSignals) install(slot++, signal, on_fatal);
-  install(slot++, SIGTSTP, on_suspend);
-  install(slot++, SIGCONT, on_continue);
+  install_handlers();
+  // Every way out of the process gives the terminal back from the moment
+  // it is raw: the signals above, and the stops of the runtime (an
+  // exhausted allocation among them) through this release.
+  install_terminal_release(give_back_terminal);
   // Keys typed before the start stay for the program to read; on the way
   // out unread keys are dropped, so the shell does not run them.
   raw_ = tcsetattr(fd, TCSANOW, &g_raw) == 0;
@@ -119,11 +156,9 @@ TerminalModes::TerminalModes(int fd, std::string restore_bytes) : fd_(fd) {
 
 TerminalModes::~TerminalModes() {
   if (g_fd != fd_) return;
-  for (const PreviousAction& previous : g_previous) {
-    if (previous.signal != 0) sigaction(previous.signal, &previous.action, nullptr);
-  }
-  g_previous = {};
+  remove_handlers();
   give_back_terminal();
+  install_terminal_release(nullptr);
   g_fd = -1;
 }
 

@@ -1,8 +1,11 @@
 // The terminal's modes while the console runs, and their restoration on
 // every way out: stop, SIGHUP/SIGTERM/SIGINT (which first act as the
-// console's close event), a suspend, and the fatal signals (SIGSEGV,
-// SIGABRT...), after which the signal is raised again with its default
-// action. The handlers use only async-signal-safe calls (tcsetattr, write).
+// console's close event), a suspend, the fatal signals (SIGSEGV,
+// SIGABRT...) and every other signal whose default action ends the
+// process (SIGUSR1, SIGALRM, the real-time signals...), after which the
+// signal is raised again with its default action, and the runtime's stops
+// (internal errors, memory exhausted). The handlers use only
+// async-signal-safe calls (tcsetattr, write).
 #pragma once
 
 #include <termios.h>

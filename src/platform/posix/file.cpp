@@ -14,6 +14,7 @@
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
 #include "platform/posix/file_syscalls.hpp"
+#include "platform/posix/plain_file.hpp"
 
 namespace jq::platform {
 
@@ -127,14 +128,24 @@ FileStatus File::open(const std::string& name, Access access, Share share) {
   return FileStatus::success();
 }
 
+// Only the error log is created, in the folder other workstations share:
+// it is made or replaced only as a plain file of that folder (see
+// plain_file.hpp), never through a link and never as a FIFO or device.
 FileStatus File::create(const std::string& name, Share share, bool replace) {
   close();
   auto& sys = posix::file_syscalls();
-  const int fd = sys.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const FileStatus not_plain{FileStatusKind::access_denied, kOsAccessDenied};
+  if (posix::names_other_than_plain_file(name.c_str())) return remember(not_plain);
+  const int fd = sys.open(name.c_str(), O_RDWR | O_CREAT | posix::kPlainFileFlags, 0666);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) return remember(missing_file_or_folder(name));
+    if (err == ELOOP || err == ENXIO) return remember(not_plain);
     return remember(from_errno(err));
+  }
+  if (!posix::is_plain_file(fd)) {
+    sys.close(fd);
+    return remember(not_plain);
   }
   FileStatus status = take_share_byte(fd, share == Share::exclusive ? F_WRLCK : F_RDLCK);
   if (!status.ok()) return remember(status);

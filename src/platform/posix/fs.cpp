@@ -9,6 +9,7 @@
 
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
+#include "platform/posix/plain_file.hpp"
 #include "platform/process.hpp"
 
 namespace jq::platform {
@@ -23,11 +24,48 @@ bool is_directory(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// An open of the name for writing, as a plain file only (see
+// plain_file.hpp); -1 with errno set otherwise. Nothing is emptied here:
+// O_TRUNC would act before the descriptor could be looked at.
+int open_plain_for_writing(const std::string& name, int flags) {
+  if (posix::names_other_than_plain_file(name.c_str())) {
+    errno = EACCES;
+    return -1;
+  }
+  const int fd = ::open(name.c_str(), O_WRONLY | posix::kPlainFileFlags | flags, 0666);
+  if (fd < 0) {
+    // A link swapped in after the look (ELOOP), or a FIFO with no reader
+    // (ENXIO): refused like the others.
+    if (errno == ELOOP || errno == ENXIO) errno = EACCES;
+    return -1;
+  }
+  if (!posix::is_plain_file(fd)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool truncate_if_exists(const std::string& name) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = open_plain_for_writing(name, 0);
   if (fd < 0) return false;
+  const bool emptied = ::ftruncate(fd, 0) == 0;
   ::close(fd);
-  return true;
+  return emptied;
+}
+
+int replace_plain_file(const std::string& name, std::string_view bytes) {
+  const int fd = open_plain_for_writing(name, O_CREAT);
+  if (fd < 0) return errno == ENOENT ? kOsPathNotFound : os_code_from_errno(errno);
+  const int code = ::ftruncate(fd, 0) == 0 ? 0 : os_code_from_errno(errno);
+  if (code == 0) write_handle(fd, bytes);
+  ::close(fd);
+  return code;
 }
 
 int write_file(const std::string& name, std::string_view bytes, bool append) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/os_code.hpp"
+#include "platform/win32/plain_file.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform {
@@ -129,9 +130,15 @@ FileStatus File::create(const std::string& name, Share share, bool replace) {
   close();
   // OPEN_ALWAYS, then emptied below: CREATE_ALWAYS would empty the file
   // before the share byte has been granted.
+  // Only the error log is created, in the folder other workstations
+  // share: never through a link, only as a plain file (plain_file.hpp).
   HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_flags(share), nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         win32::kPlainFileFlags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
+  if (!win32::is_plain_file(h)) {
+    CloseHandle(h);
+    return remember({FileStatusKind::access_denied, kOsAccessDenied});
+  }
   FileStatus status = take_share_byte(h, share);
   if (!status.ok()) return remember(status);
   handle_ = reinterpret_cast<std::intptr_t>(h);

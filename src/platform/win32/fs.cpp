@@ -3,6 +3,7 @@
 // unchanged.
 #include "platform/fs.hpp"
 
+#include "platform/win32/plain_file.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform {
@@ -41,6 +42,20 @@ int write_all(HANDLE handle, std::string_view bytes) {
   return 0;
 }
 
+HANDLE open_for_writing(const std::string& name, DWORD disposition) {
+  return CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition, win32::kPlainFileFlags, nullptr);
+}
+
+// Empties a file just opened by open_for_writing, if it is a plain file
+// (see plain_file.hpp): nothing is emptied before the handle has been
+// looked at. 0, or the OS code of the failure.
+int empty_plain_file(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  if (!win32::is_plain_file(file)) return ERROR_ACCESS_DENIED;
+  if (!SetEndOfFile(file)) return static_cast<int>(GetLastError());
+  return 0;
+}
+
 }  // namespace
 
 bool file_exists(const std::string& name) {
@@ -54,10 +69,15 @@ bool is_directory(const std::string& name) {
 }
 
 bool truncate_if_exists(const std::string& name) {
-  // TRUNCATE_EXISTING fails on a missing file instead of creating it.
-  OwnedHandle file(
-      CreateFileA(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.valid();
+  // OPEN_EXISTING fails on a missing file instead of creating it.
+  OwnedHandle file(open_for_writing(name, OPEN_EXISTING));
+  return empty_plain_file(file.get()) == 0;
+}
+
+int replace_plain_file(const std::string& name, std::string_view bytes) {
+  OwnedHandle file(open_for_writing(name, OPEN_ALWAYS));
+  if (int code = empty_plain_file(file.get()); code != 0) return code;
+  return write_all(file.get(), bytes);
 }
 
 int write_file(const std::string& name, std::string_view bytes, bool append) {

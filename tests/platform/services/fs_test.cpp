@@ -53,6 +53,16 @@ TEST_F(FsTest, WriteFileReplacesOrAppends) {
   EXPECT_EQ(dir_.read("new.log"), bytes);
 }
 
+TEST_F(FsTest, ReplacePlainFileCreatesOrReplacesButNeverAFolder) {
+  EXPECT_EQ(replace_plain_file(at("error.log"), "first, and longer\r\n"), 0);
+  EXPECT_EQ(dir_.read("error.log"), "first, and longer\r\n");
+  EXPECT_EQ(replace_plain_file(at("error.log"), "second"), 0);
+  EXPECT_EQ(dir_.read("error.log"), "second");
+  std::filesystem::create_directory(dir_.path() / "folder");
+  EXPECT_EQ(replace_plain_file(at("folder"), "x"), kOsAccessDenied);
+  EXPECT_TRUE(is_directory(at("folder")));
+}
+
 TEST_F(FsTest, WriteFileFailuresGiveTheirCodes) {
   std::filesystem::create_directory(dir_.path() / "folder");
   struct Case {

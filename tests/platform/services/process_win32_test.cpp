@@ -1,6 +1,6 @@
 // What only the Windows process services have: the whole 32-bit exit code,
-// writes to a handle given by its number, and the OS line of the system
-// that runs the test.
+// writes to a handle given by its number, a stale standard handle held on
+// NUL, and the OS line of the system that runs the test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -12,6 +12,7 @@
 
 #include "platform/process.hpp"
 #include "platform/win32/os_version.hpp"
+#include "platform/win32/windows_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq::platform {
@@ -40,6 +41,32 @@ TEST(ProcessWin32Test, WritesReachAHandleGivenByItsNumber) {
   write_handle(static_cast<int>(handle), bytes);
   _close(fd);
   EXPECT_EQ(dir.read("stream.txt"), bytes);
+}
+
+TEST(ProcessWin32Test, AStandardHandleThatIsNotOpenIsHeldOnNul) {
+  // A parent can hand down a standard handle value that this process does
+  // not have, and Windows gives closed values to later opens: the table
+  // could come to bear it, and the error stream would write into it.
+  test::TempDir dir;
+  const HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE stale = CreateFileA(dir.file("closed").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(stale, INVALID_HANDLE_VALUE);
+  CloseHandle(stale);
+  SetStdHandle(STD_ERROR_HANDLE, stale);
+  EXPECT_FALSE(handle_open(2));
+
+  // Held on NUL (which may well take the closed value itself, as the
+  // next open would have).
+  hold_standard_handles();
+  EXPECT_TRUE(handle_open(2));
+  HANDLE table = CreateFileA(dir.file("jq.dbf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(table, INVALID_HANDLE_VALUE);
+  write_handle(2, "\r\nCancelled at: MAIN (1)\r\n");
+  CloseHandle(table);
+  EXPECT_EQ(dir.read("jq.dbf"), "");
+
+  CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
+  SetStdHandle(STD_ERROR_HANDLE, saved);
 }
 
 TEST(ProcessWin32Test, OsLineOfTheRunningSystem) {

@@ -1,0 +1,47 @@
+// The files the program empties or writes beside the table, on POSIX: a
+// name that a neighbour on the share made a symbolic link (to a file
+// elsewhere, or to nothing) or a FIFO is refused at once by each way the
+// program empties or writes such a file, and left as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/file.hpp"
+#include "platform/fs.hpp"
+#include "platform/os_code.hpp"
+#include "support/temp_dir.hpp"
+
+namespace jq::platform {
+namespace {
+
+TEST(PlainFileTest, LinksAndFifosAreRefusedAndLeftAsTheyWere) {
+  const std::pair<const char*, std::function<bool(const std::string&)>> writers[] = {
+      {"truncate_if_exists", [](const std::string& name) { return truncate_if_exists(name); }},
+      {"replace_plain_file", [](const std::string& name) { return replace_plain_file(name, "report") == 0; }},
+      {"File::create",
+       [](const std::string& name) {
+         File file;
+         const FileStatus status = file.create(name, Share::exclusive, true);
+         return status.ok() || status.os_code != kOsAccessDenied;
+       }},
+  };
+  for (const auto& [writer, write] : writers) {
+    test::TempDir folder;
+    test::TempDir elsewhere;
+    elsewhere.write("kept", "the runner's own file");
+    std::filesystem::create_symlink(elsewhere.path() / "kept", folder.path() / "linked");
+    std::filesystem::create_symlink(elsewhere.path() / "made", folder.path() / "dangling");
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0666), 0);
+    for (const char* name : {"linked", "dangling", "fifo"}) EXPECT_FALSE(write(folder.file(name))) << writer << name;
+    EXPECT_EQ(elsewhere.read("kept"), "the runner's own file") << writer;
+    EXPECT_FALSE(elsewhere.exists("made")) << writer;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "linked")) << writer;
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "fifo")) << writer;
+  }
+}
+
+}  // namespace
+}  // namespace jq::platform

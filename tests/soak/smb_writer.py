@@ -130,6 +130,7 @@ class Writer:
         self.station.write(at, record)
         self.station.unlock(rec.HEADER_LOCK + r, 1)
         self.log.line("done edit %s %d %d" % (self.who, self.seq, r))
+        self.pause(0.01, 0.15)
 
     def drop_connection(self, at, record):
         """Ends the connection at once, holding the record's lock."""
@@ -152,6 +153,7 @@ class Writer:
             try:
                 n = self.append_once(record)
                 self.log.line("done append %s %d %d" % (self.who, self.seq, n))
+                self.pause(0.15, 0.6)
                 return
             except Refused:
                 self.log.line("wait %s append" % self.who)

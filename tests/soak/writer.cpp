@@ -179,6 +179,7 @@ class Writer {
     DBUNLOCK();
     log_.line(done_line(false, current_, r));
     current_ = {};
+    pause_ms(10, 150);
   }
 
   // DBAPPEND until its lock is had; a blank record is then written, filled
@@ -206,6 +207,9 @@ class Writer {
     DBUNLOCK();
     log_.line(done_line(true, current_, r));
     current_ = {};
+    // A few appends a second: over half an hour the table grows by
+    // thousands of records, not by hundreds of thousands.
+    pause_ms(150, 600);
   }
 
   void hold_record() {
@@ -232,10 +236,16 @@ class Writer {
   }
 
   // Exclusive opens succeed only in the moments nobody has the table
-  // open; one in three of those appends a record, which the close writes
-  // with the header and the end-of-file byte.
+  // open, so they are tried for up to three seconds; one in three of
+  // those granted appends a record, which the close writes with the
+  // header and the end-of-file byte.
   void open_exclusively() {
-    if (!open(false)) {
+    bool granted = false;
+    for (int i = 0; i < 60 && !granted && !stopped(); ++i) {
+      granted = open(false);
+      if (!granted) pause_ms(40, 60);
+    }
+    if (!granted) {
       log_.line("exclusive " + who_ + " refused");
       return;
     }

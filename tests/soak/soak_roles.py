@@ -199,9 +199,9 @@ class Faults(Role):
 
 
 class DiskFull(Role):
-    """A full disk for a few seconds, at 40 % of the run and every five
-    minutes after; without a small filesystem, appends under a file-size
-    limit instead."""
+    """A full disk for a moment, at 40 % of the run and every five minutes
+    after; without a small filesystem, appends under a file-size limit
+    instead."""
 
     def __init__(self, office):
         super().__init__(office, "disk-full")
@@ -213,24 +213,34 @@ class DiskFull(Role):
             return
         self.next_at = time.monotonic() + 300
         if o.small_fs:
-            self.fill(self.rng.uniform(2, 4))
+            self.fill()
         else:
             self.limited_appends()
         o.counts.add("disk full")
 
-    def fill(self, seconds):
+    def fill(self):
+        """Fills the table's filesystem (unbuffered writes: nothing is left
+        to flush into the full disk) and frees it again once an appender
+        has met the full disk and quit (an append needs a new page of the
+        file only every fifty records or so), or after half a minute."""
         path = os.path.join(self.office.share, "filler")
-        with open(path, "wb") as f:
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
             for chunk in (1 << 20, 4096, 1):
                 try:
                     while True:
-                        f.write(b"\0" * chunk)
-                        f.flush()
+                        os.write(fd, b"\0" * chunk)
                 except OSError as e:
-                    if e.errno != errno.ENOSPC:
+                    if e.errno not in (errno.ENOSPC, errno.EFBIG):
                         raise
-        self.office.stopping.wait(seconds)
-        os.remove(path)
+            quits = self.office.counts["writer quits"]
+            until = time.monotonic() + 30
+            while self.office.counts["writer quits"] == quits and time.monotonic() < until:
+                if self.office.stopping.wait(procs.POLL):
+                    break
+        finally:
+            os.close(fd)
+            os.remove(path)
 
     def limited_appends(self):
         o = self.office

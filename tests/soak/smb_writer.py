@@ -88,7 +88,7 @@ class Writer:
                 break
             one()
         self.station.close()
-        self.pause(0.05, 0.4)
+        self.pause(0.1, 0.8)  # closed for a while: an exclusive open elsewhere may come through
 
     # --- edits
 
@@ -153,7 +153,7 @@ class Writer:
             try:
                 n = self.append_once(record)
                 self.log.line("done append %s %d %d" % (self.who, self.seq, n))
-                self.pause(0.15, 0.6)
+                self.pause(0.1, 0.4)
                 return
             except Refused:
                 self.log.line("wait %s append" % self.who)
@@ -201,7 +201,7 @@ def main():
         if mode == "edit":
             writer.batch(writer.edit, 3, 10)
         else:
-            writer.batch(writer.append, 1, 4)
+            writer.batch(writer.append, 1, 3)
     writer.station.close()
     writer.station.connection.logoff()
     return 0

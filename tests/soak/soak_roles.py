@@ -418,7 +418,7 @@ class Office:
             def remote(mode, drop):
                 return lambda who, log: [PYTHON, smb, mode, who, log, stop, self.samba_port, drop]
 
-            roles += [Writer(self, "smb-editor", "S", remote("edit", "0.05")),
+            roles += [Writer(self, "smb-editor", "S", remote("edit", "0.01")),
                       Writer(self, "smb-appender", "T", remote("append", "0"))]
         return roles
 

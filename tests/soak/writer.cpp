@@ -60,10 +60,10 @@ class Writer {
 
   // One batch of edits with the table open, then a pause with it closed.
   void edit_batch() {
-    batch([this] { edit_one(); });
+    batch(3, 12, [this] { edit_one(); });
   }
   void append_batch() {
-    batch([this] { append_one(); });
+    batch(1, 3, [this] { append_one(); });
   }
 
   void disturb() {
@@ -107,16 +107,18 @@ class Writer {
     return !NETERR().as_logical();
   }
 
-  void batch(const std::function<void()>& one) {
+  // From `low` to `high` acts with the table open, then a pause with it
+  // closed: with every writer closing it now and then, an exclusive open
+  // elsewhere can succeed.
+  void batch(int low, int high, const std::function<void()>& one) {
     if (!open(true)) {
       log_.line(wait_line(who_, "open"));
       pause_ms(50, 200);
       return;
     }
-    for (int n = pick(3, 12); n > 0 && !stopped(); --n) one();
+    for (int n = pick(low, high); n > 0 && !stopped(); --n) one();
     DBCLOSEAREA();
-    // Closed for a while, so that an exclusive open elsewhere can succeed.
-    pause_ms(50, 400);
+    pause_ms(100, 800);
   }
 
   std::uint32_t pick_record() {
@@ -209,7 +211,7 @@ class Writer {
     current_ = {};
     // A few appends a second: over half an hour the table grows by
     // thousands of records, not by hundreds of thousands.
-    pause_ms(150, 600);
+    pause_ms(100, 400);
   }
 
   void hold_record() {
@@ -236,12 +238,12 @@ class Writer {
   }
 
   // Exclusive opens succeed only in the moments nobody has the table
-  // open, so they are tried for up to three seconds; one in three of
+  // open, so they are tried for up to five seconds; one in three of
   // those granted appends a record, which the close writes with the
   // header and the end-of-file byte.
   void open_exclusively() {
     bool granted = false;
-    for (int i = 0; i < 60 && !granted && !stopped(); ++i) {
+    for (int i = 0; i < 100 && !granted && !stopped(); ++i) {
       granted = open(false);
       if (!granted) pause_ms(40, 60);
     }

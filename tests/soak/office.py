@@ -48,6 +48,8 @@ def parse_arguments():
     p.add_argument("--win-build", default=os.path.join(ROOT, "build-win"))
     p.add_argument("--run", required=True, help="run folder (created; the table's folder is RUN/share)")
     p.add_argument("--small-fs", action="store_true", help="mount a small tmpfs on RUN/share (needs a mount namespace)")
+    p.add_argument("--wine-prefix", default=os.environ.get("JQ_SOAK_WINE_PREFIX", ""),
+                   help="wine prefix of the Windows workstation (default WIN_BUILD/wine-soak; one soak at a time each)")
     p.add_argument("--samba", action="store_true", help="serve the table's folder with a private Samba (SMB clients)")
     p.add_argument("--keep", action="store_true", help="keep the run folder after a run that passed")
     p.add_argument("--seed", type=int, default=None)

@@ -3,6 +3,7 @@ table at once (each a thread that starts its program again and again), the
 faults, and the verdict at the end."""
 
 import errno
+import fcntl
 import os
 import random
 import resource
@@ -274,7 +275,8 @@ class Office:
         self.writer = os.path.join(args.build, "soak", "soak_writer")
         self.checker = os.path.join(args.build, "soak", "soak_check")
         self.jqjob_exe = os.path.join(args.win_build, "jqjob.exe")
-        self.wine_prefix = os.path.join(args.win_build, "wine-soak")
+        self.wine_prefix = args.wine_prefix or os.path.join(args.win_build, "wine-soak")
+        self.wine_lock = None
         self.seconds = args.minutes * 60
         self.registry = procs.Registry()
         self.counts = Counts()
@@ -344,6 +346,15 @@ class Office:
     def start_wine(self):
         if not (os.path.exists(self.jqjob_exe) and os.access(WINE, os.X_OK)):
             self.problem("no jqjob.exe or no wine: no Windows workstation")
+            return
+        # Starting a session ends any server of the prefix, and a server
+        # started in another soak's namespace sees another table folder:
+        # one soak at a time per prefix.
+        self.wine_lock = open(self.wine_prefix + ".soak-lock", "w")
+        try:
+            fcntl.flock(self.wine_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            self.problem("another soak uses the wine prefix %s (JQ_SOAK_WINE_PREFIX names another)" % self.wine_prefix)
             return
         subprocess.run(["sh", os.path.join(ROOT, "cmake", "wine-session.sh"), "start", WINE, self.wine_prefix,
                         "null-display"], check=True)

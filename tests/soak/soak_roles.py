@@ -98,7 +98,10 @@ class TerminalJob(Role):
                   'echo $? > {d}/rc.tmp; stty -g > {d}/after; mv {d}/rc.tmp {d}/rc').format(d=shlex.quote(folder),
                                                                                   job=shlex.quote(o.jqjob))
         session = "job%d" % n
-        o.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "30", "-c", o.share, script)
+        if o.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "30", "-c", o.share, script) is None:
+            o.problem("tmux could not start terminal job %d" % n)
+            o.stopping.wait(1)
+            return
         plan = self.rng.choices(["key", "alt", "wait", "kill"], [6, 2, 1, 1])[0]
         moment = self.rng.uniform(0, 2.5)
         sig = self.rng.choice([signal.SIGKILL, signal.SIGTERM])
@@ -121,7 +124,9 @@ class TerminalJob(Role):
                 acted = o.tmux("send-keys", "-t", session, "M-c") is not None
             elif not acted and plan == "kill" and elapsed >= moment:
                 acted = self.signal_job(folder, sig)
-            time.sleep(procs.POLL)
+            # Each look at the screen is a tmux client process: a few a
+            # second are enough.
+            time.sleep(0.2)
         with open(rc_path) as f:
             return int(f.read().strip() or "-1")
 

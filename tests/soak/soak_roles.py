@@ -205,13 +205,13 @@ class Faults(Role):
 
 
 class DiskFull(Role):
-    """A full disk for a moment, at 40 % of the run and every five minutes
+    """A full disk for a moment, at 30 % of the run and every five minutes
     after; without a small filesystem, appends under a file-size limit
     instead."""
 
     def __init__(self, office):
         super().__init__(office, "disk-full")
-        self.next_at = office.started + 0.4 * office.seconds
+        self.next_at = office.started + 0.3 * office.seconds
 
     def once(self):
         o = self.office

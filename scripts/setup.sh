@@ -7,6 +7,10 @@ JQ_PACKAGES_BUILD=(g++ cmake ninja-build libgtest-dev libgmock-dev tmux)
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.
 JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest)
+# The SMB tests: a private Samba server on loopback (started and stopped by
+# the tests themselves, never as the system's service) and SMB clients
+# playing the other workstations (run by Debian's /usr/bin/python3).
+JQ_PACKAGES_SMB=(samba python3-impacket)
 # Fuzzing only (scripts/fuzz).
 JQ_PACKAGES_FUZZ=(clang-14 libclang-rt-14-dev)
 
@@ -22,7 +26,31 @@ ensure_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  without_service_starts $sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# without_service_starts COMMAND... : runs an install with no service of the
+# packages started. A package such as samba would otherwise start the
+# system's own servers with the system's configuration on a machine where
+# the tests want only their private one. Debian's maintainer scripts ask
+# /usr/sbin/policy-rc.d (invoke-rc.d and deb-systemd-invoke alike); where
+# the machine has none, one that refuses every start is there for the
+# install only. A machine's own policy file is left as it is.
+without_service_starts() {
+  local policy=/usr/sbin/policy-rc.d
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ -e "$policy" ]; then
+    "$@"
+    return
+  fi
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  local status=0
+  "$@" || status=$?
+  $sudo rm -f "$policy"
+  return "$status"
 }
 
 # Parallel jobs for builds and test runs: at most two, the machines being

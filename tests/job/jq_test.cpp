@@ -94,6 +94,36 @@ TEST_F(PassTest, ARecordLockedByAnotherProgramIsLeftButCounted) {
   EXPECT_EQ(read_file("jq.dbf"), with_kopie(before, table, 7, {1, 3}, "  2"));
 }
 
+TEST_F(PassTest, AnUpdateMadeWhileTheJobWaitedForTheLockIsKept) {
+  // Another program holds record 2 (KOPIE 0) when the job reads it; while
+  // the job pauses between its lock attempts, that program writes 7 into
+  // the record and lets it go. The job gets the lock, reads 7 and leaves
+  // it; the record still counts, as it was found at 0.
+  const DbfBuilder table = test::kopie_table({"  0", "  0", "  1"});
+  write_table("jq.dbf", table);
+  const std::string before = read_file("jq.dbf");
+  test::LockProbe other(dir_.file("jq.dbf"));
+  ASSERT_TRUE(other.take(1000000000 + 2));
+  int waits = 0;
+  std::string window;
+  device_->on_wait([&] {
+    if (waits++ == 0) {
+      std::size_t done = 0;
+      other.file().write_at(table.header_length() + table.record_length() + 7, "  7", 3, done);
+      other.release(1000000000 + 2);
+    } else {
+      window = test::row_text(screen(), 17, 30, 72);
+    }
+    device_->play('x');  // ends the pause, then the window
+  });
+  INIT_DBF();
+  EXPECT_EQ(waits, 2) << "the job paused once, for record 2, then showed its window";
+  std::string after = with_kopie(before, table, 7, {1, 3}, "  2");
+  after = with_kopie(after, table, 7, {2}, "  7");
+  EXPECT_EQ(read_file("jq.dbf"), after);
+  EXPECT_EQ(window, window_line(3)) << "the three records found at 1 or less are counted";
+}
+
 TEST_F(PassTest, ATableHeldExclusivelyGivesZeroWithoutADialog) {
   write_table("jq.dbf", test::kopie_table({"  0"}));
   const std::string before = read_file("jq.dbf");

@@ -85,6 +85,7 @@ int MemoryConsole::read_key(int event_mask) {
 }
 
 void MemoryConsole::wait_for_input(int milliseconds) {
+  if (on_wait_) on_wait_();
   if (!events_.empty()) {
     std::int64_t until_due = events_.front().due_ms - platform::monotonic_ms();
     milliseconds = static_cast<int>(std::clamp<std::int64_t>(until_due, 0, milliseconds));

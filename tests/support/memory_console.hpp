@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class MemoryConsole final : public BufferedConsoleDevice {
   void play_mouse(Mouse what, int row, int column, int after_ms = 0);
   void play_break() { break_requested_ = true; }
   void set_keyboard_present(bool present) { keyboard_ = present; }
+  // Runs each time a wait for a key really waits (no key at hand): the
+  // moment a test's "other program" acts while the code under test pauses.
+  void on_wait(std::function<void()> hook) { on_wait_ = std::move(hook); }
 
   void start(const DeviceOptions& options) override;
   void stop() override;
@@ -74,6 +78,7 @@ class MemoryConsole final : public BufferedConsoleDevice {
   CursorPosition start_cursor_;
   std::shared_ptr<Record> record_ = std::make_shared<Record>();
   std::deque<Event> events_;
+  std::function<void()> on_wait_;
   bool break_requested_ = false;
   bool keyboard_ = true;
   bool mouse_on_ = true;

@@ -1,5 +1,6 @@
 // A fresh temporary folder per test, removed afterwards; optionally the
-// current folder for the test's duration.
+// current folder for the test's duration. It lies in the system's
+// temporary folder, or in a given one (a file server's share).
 #pragma once
 
 #include <atomic>
@@ -12,11 +13,11 @@ namespace jq::test {
 
 class TempDir {
  public:
-  explicit TempDir(bool enter = false) {
+  explicit TempDir(bool enter = false) : TempDir(std::filesystem::temp_directory_path(), enter) {}
+  explicit TempDir(const std::filesystem::path& parent, bool enter = false) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    path_ =
-        std::filesystem::temp_directory_path() / ("jqtest_" + std::to_string(rd()) + "_" + std::to_string(counter++));
+    path_ = parent / ("jqtest_" + std::to_string(rd()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
     if (enter) {
       previous_ = std::filesystem::current_path();

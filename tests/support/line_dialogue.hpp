@@ -1,0 +1,171 @@
+// A program that keeps running while the test speaks to it, line by line
+// over its standard input and output: the other workstations' programs
+// (a Windows program under wine, an SMB client). POSIX only, header-only.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace jq::test {
+
+// A program that keeps running while the test speaks to it: lines written
+// to its standard input, lines read back from its standard output (with a
+// deadline); standard error goes to a file. Closing its input asks it to
+// end; the destructor waits a little for that, then kills it.
+class LineDialogue {
+ public:
+  LineDialogue(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe2 failed");
+    }
+    err_path_ = std::filesystem::temp_directory_path() /
+                ("jq_dialogue_err_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own process group, so the whole of it (wine's loader included)
+    // can be ended together.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = to_child[1];
+    out_ = from_child[0];
+    if (rc != 0) {
+      pid_ = 0;
+      throw std::runtime_error("posix_spawn of " + argv.at(0) + " failed");
+    }
+  }
+  ~LineDialogue() {
+    close_input();
+    if (pid_ > 0 && !wait_for_exit(5000)) {
+      ::kill(-pid_, SIGKILL);
+      wait_for_exit(5000);
+    }
+    if (out_ >= 0) ::close(out_);
+    std::error_code ec;
+    std::filesystem::remove(err_path_, ec);
+  }
+  LineDialogue(const LineDialogue&) = delete;
+  LineDialogue& operator=(const LineDialogue&) = delete;
+
+  bool send(const std::string& line) {
+    const std::string bytes = line + "\n";
+    return in_ >= 0 && ::write(in_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // The next line the program wrote (without its line end); nothing when
+  // it wrote none before the deadline or has ended.
+  std::optional<std::string> read_line(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      const std::size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || out_ < 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(out_);
+        out_ = -1;
+        continue;
+      }
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Sends one line and returns the one line of the answer ("" when none
+  // came before the deadline).
+  std::string ask(const std::string& line, int timeout_ms = 20000) {
+    if (!send(line)) return "";
+    return read_line(timeout_ms).value_or("");
+  }
+
+  // Ends it at once, as a crash or a power cut would.
+  void kill() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    wait_for_exit(10000);
+  }
+
+  void close_input() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  // True once the program has ended (its exit code is then exit_code()).
+  bool wait_for_exit(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = 0;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  int exit_code() const { return exit_code_; }
+
+  std::string error_output() const {
+    std::ifstream in(err_path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  static std::atomic<int>& counter() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+
+  pid_t pid_ = 0;
+  int in_ = -1;
+  int out_ = -1;
+  int exit_code_ = -1;
+  std::string pending_;
+  std::filesystem::path err_path_;
+};
+
+}  // namespace jq::test

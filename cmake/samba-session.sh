@@ -33,7 +33,9 @@
 # clients see each other's locks. Share modes stay inside Samba.
 set -u
 action="$1"
-dir="$2"
+# The configuration names every folder by its full path (smbd does not run
+# in the caller's folder).
+mkdir -p "$2" && dir="$(cd "$2" && pwd -P)" || exit 1
 smbd="${JQ_SMBD:-/usr/sbin/smbd}"
 python=/usr/bin/python3
 
@@ -106,7 +108,6 @@ EOF
 }
 
 start() {
-  mkdir -p "$dir"
   rm -f "$dir/unavailable" "$dir/port"
   if [ ! -x "$smbd" ]; then
     echo "no smbd at $smbd (Debian package samba)" >"$dir/unavailable"

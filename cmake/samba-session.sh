@@ -33,7 +33,9 @@
 # clients see each other's locks. Share modes stay inside Samba.
 set -u
 action="$1"
-dir="$2"
+# The configuration names every folder by its full path (smbd does not run
+# in the caller's folder).
+mkdir -p "$2" && dir="$(cd "$2" && pwd -P)" || exit 1
 smbd="${JQ_SMBD:-/usr/sbin/smbd}"
 python=/usr/bin/python3
 
@@ -55,8 +57,24 @@ except OSError:
     sys.exit(1)' "$1"
 }
 
-alive() { kill -0 "$1" 2>/dev/null; }
-group_alive() { kill -0 "-$1" 2>/dev/null; }
+# The server, or a process of its group, has not ended (a server this
+# shell started stays a zombie until it is reaped, and a zombie is no
+# server).
+alive() { ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; }
+group_alive() { ps -e -o pgid= -o stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { n++ } END { exit n == 0 }'; }
+
+# end_group SIGNAL PID TENTHS: sends SIGNAL to the process group of the
+# server PID, if any of it is left, and waits up to TENTHS tenths of a
+# second for all of it to end.
+end_group() {
+  group_alive "$2" || return 0
+  kill "-$1" "-$2" 2>/dev/null
+  waited=0
+  while group_alive "$2" && [ "$waited" -lt "$3" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
 
 write_config() {
   user="$(id -un)"
@@ -106,7 +124,6 @@ EOF
 }
 
 start() {
-  mkdir -p "$dir"
   rm -f "$dir/unavailable" "$dir/port"
   if [ ! -x "$smbd" ]; then
     echo "no smbd at $smbd (Debian package samba)" >"$dir/unavailable"
@@ -161,22 +178,8 @@ stop() {
   case "$pid" in '' | *[!0-9]*) return 0 ;; esac
   # The server and the processes it forked (one per client, and its
   # helpers) share its process group.
-  if group_alive "$pid"; then
-    kill -TERM "-$pid" 2>/dev/null
-    waited=0
-    while group_alive "$pid" && [ "$waited" -lt 300 ]; do
-      sleep 0.1
-      waited=$((waited + 1))
-    done
-    if group_alive "$pid"; then
-      kill -KILL "-$pid" 2>/dev/null
-      waited=0
-      while group_alive "$pid" && [ "$waited" -lt 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-      done
-    fi
-  fi
+  end_group TERM "$pid" 300
+  end_group KILL "$pid" 100
   # Reap it if this shell started it.
   wait "$pid" 2>/dev/null
   if group_alive "$pid"; then

@@ -27,6 +27,7 @@ namespace {
 using test::SmbWorkstation;
 
 constexpr LockRange kFileLock = file_lock_range(lock_schemes::kScheme1);
+constexpr std::uint64_t kShareByte = SmbWorkstation::kShareByte;
 
 class SmbLocksTest : public ::testing::Test {
  protected:
@@ -38,15 +39,17 @@ class SmbLocksTest : public ::testing::Test {
     reset_table_state();
     start_table_drivers();
     client_ = std::make_unique<SmbWorkstation>(server_);
-    ASSERT_TRUE(client_->ready()) << client_->start_answer() << client_->dialogue().error_output();
-    ASSERT_EQ(client_->open(folder_->share_path("jq.dbf"), SmbWorkstation::kShareReadWrite), "ok");
+    ASSERT_TRUE(client_->opened(folder_->share_path("jq.dbf")));
   }
   void TearDown() override { reset_table_state(); }
 
   // The table opened on the server as the job opens it (shared, in the
   // current area), standing on record n.
+  void engine_opens(bool shared) {
+    DBUSEAREA(Item(false), Item(), Item(folder_->file("jq.dbf")), Item("jq"), Item(shared), Item(false));
+  }
   void engine_on_record(std::uint32_t n) {
-    DBUSEAREA(Item(false), Item(), Item(folder_->file("jq.dbf")), Item("jq"), Item(true), Item(false));
+    engine_opens(true);
     ASSERT_FALSE(NETERR().as_logical());
     DBSKIP(Item(static_cast<int>(n) - 1));
     ASSERT_EQ(RECNO().as_double(), n);
@@ -107,6 +110,31 @@ TEST_F(SmbLocksTest, ARecordTheClientHoldsIsRefusedToTheEngine) {
   DBSKIP(Item(-1));
   EXPECT_TRUE(engine_locks());
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(SmbLocksTest, ShareModesStayInsideSambaWhileTheShareByteCrosses) {
+  // The engine's shared open on the server does not keep an exclusive SMB
+  // open out: Samba's share modes are its own.
+  engine_opens(true);
+  ASSERT_FALSE(NETERR().as_logical());
+  ASSERT_EQ(client_->close(), "ok");
+  EXPECT_EQ(client_->open(folder_->share_path("jq.dbf"), SmbWorkstation::kShareNone), "ok");
+  // The share byte does cross: the engine's open holds it shared, so a
+  // workstation's exclusive open that follows the same rule (jqjob.exe)
+  // is refused, and a shared one goes along.
+  EXPECT_EQ(client_->lock(kShareByte, 1), SmbWorkstation::kLockConflict);
+  EXPECT_EQ(client_->lock(kShareByte, 1, "now", "shared"), "ok");
+  DBCLOSEAREA();
+  ASSERT_EQ(client_->unlock(kShareByte, 1), "ok");
+
+  // Held exclusively by the workstation, it refuses the engine's open as
+  // a sharing violation: the quiet path (default answer, NETERR).
+  ASSERT_EQ(client_->lock(kShareByte, 1), "ok");
+  engine_opens(true);
+  EXPECT_TRUE(NETERR().as_logical());
+  ASSERT_EQ(errors_.errors().size(), 1u);
+  EXPECT_EQ(errors_.last().gencode, 21);
+  EXPECT_EQ(errors_.last().oscode, 32);
 }
 
 }  // namespace

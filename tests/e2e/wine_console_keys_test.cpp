@@ -131,6 +131,14 @@ TEST_F(WineConsoleKeysTest, KeysReachInkeyWithTheConsoleCodes) {
 TEST_F(WineConsoleKeysTest, TheScreenIsTheConsoleBufferInItsColours) {
   JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start();
+  // Wine's console draws the program's screen in pieces: the title may be
+  // shown before the next row and the cursor's place. Wait for all of it.
+  test::eventually(
+      [&] {
+        const test::TerminalScreen shown = job_->screen();
+        return shown.text(1, 0, 18) == "maxrow=24 maxcol=79" && shown.cursor_row == 8 && shown.cursor_column == 5;
+      },
+      kKeyMs);
   const test::TerminalScreen s = test::with_console_colours(job_->screen());
   // Wine's console in an 80 x 25 terminal: buffer and window alike.
   EXPECT_EQ(s.text(1, 0, 18), "maxrow=24 maxcol=79");

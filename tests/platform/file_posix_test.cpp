@@ -252,5 +252,69 @@ TEST_F(FileFaultTest, RangesBeyondTheOsOffsetsAreRefusedWithoutACall) {
   EXPECT_EQ(calls_, 1);
 }
 
+// What the Linux kernel's SMB client reports where a local file system
+// would not, each read as what Windows reports for the same event: an
+// open that the server refuses because a Windows workstation holds the
+// file exclusively fails with EBUSY (ETXTBSY on newer kernels); a byte
+// that another workstation holds is refused with EACCES.
+struct MountFailure {
+  const char* call;  // "open", "create", "share byte", "lock", "wait lock"
+  int err;
+  FileStatusKind kind;
+  int os_code;
+};
+
+const MountFailure kMountFailures[] = {
+    {"open", EBUSY, FileStatusKind::sharing_violation, kOsSharingViolation},
+    {"open", ETXTBSY, FileStatusKind::sharing_violation, kOsSharingViolation},
+    {"create", EBUSY, FileStatusKind::sharing_violation, kOsSharingViolation},
+    {"create", ETXTBSY, FileStatusKind::sharing_violation, kOsSharingViolation},
+    // A file the server will not let us write stays "access denied".
+    {"open", EACCES, FileStatusKind::access_denied, kOsAccessDenied},
+    {"share byte", EACCES, FileStatusKind::sharing_violation, kOsSharingViolation},
+    {"share byte", EAGAIN, FileStatusKind::sharing_violation, kOsSharingViolation},
+    {"lock", EACCES, FileStatusKind::lock_conflict, kOsLockViolation},
+    {"lock", EAGAIN, FileStatusKind::lock_conflict, kOsLockViolation},
+    {"wait lock", EACCES, FileStatusKind::lock_conflict, kOsLockViolation},
+};
+
+TEST_F(FileFaultTest, TheErrorsOfAnSmbMountReadAsWindowsReportsThem) {
+  static int injected = 0;
+  for (const MountFailure& c : kMountFailures) {
+    SCOPED_TRACE(std::string(c.call) + " errno " + std::to_string(c.err));
+    posix::file_syscalls() = posix::real_file_syscalls();
+    injected = c.err;
+    const std::string call = c.call;
+    File f;
+    FileStatus s;
+    if (call == "open" || call == "create") {
+      posix::file_syscalls().open = [](const char*, int, unsigned) {
+        errno = injected;
+        return -1;
+      };
+      s = call == "open" ? f.open(name(), Access::read_write, Share::shared) : f.create(name(), Share::shared, false);
+      EXPECT_FALSE(f.is_open());
+    } else {
+      const bool share_byte = call == "share byte";
+      if (!share_byte) {
+        ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+      }
+      posix::file_syscalls().lock = [](int, int, void*) {
+        errno = injected;
+        return -1;
+      };
+      if (share_byte) {
+        s = f.open(name(), Access::read_write, Share::shared);
+        EXPECT_FALSE(f.is_open());
+      } else {
+        s = f.lock(1000000002, 1, call == "lock" ? LockWait::no_wait : LockWait::wait, LockMode::exclusive);
+      }
+    }
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.os_code, c.os_code);
+    EXPECT_EQ(f.last_os_code(), c.os_code);
+  }
+}
+
 }  // namespace
 }  // namespace jq::platform

@@ -6,6 +6,8 @@
 // server's NT status name, "error TEXT". POSIX only, header-only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,9 @@ class SmbWorkstation {
   // Share access of an open: what others may do with the file meanwhile.
   static constexpr int kShareReadWrite = 3;
   static constexpr int kShareNone = 0;
+  // The byte whose lock stands for the share mode of every jqjob open, on
+  // both systems: read lock shared, write lock exclusive.
+  static constexpr std::uint64_t kShareByte = 0x7FFFFFFFFFFFFFFEull;
 
   // Connects to the server's share; ready() tells whether it came up
   // (start_answer() holds its first line otherwise).
@@ -48,6 +53,13 @@ class SmbWorkstation {
 
   std::string open(const std::string& share_path, int share_access) {
     return ask("open " + share_path + " " + std::to_string(share_access));
+  }
+  // Came up and opened the file; else what went wrong.
+  ::testing::AssertionResult opened(const std::string& share_path, int share_access = kShareReadWrite) {
+    if (!ready()) return ::testing::AssertionFailure() << start_answer_ << dialogue_.error_output();
+    const std::string answer = open(share_path, share_access);
+    if (answer != "ok") return ::testing::AssertionFailure() << "open " << share_path << ": " << answer;
+    return ::testing::AssertionSuccess();
   }
   std::string close() { return ask("close"); }
 

@@ -62,6 +62,18 @@ FileStatus missing_file_or_folder(const std::string& name) {
   return {FileStatusKind::not_found, kOsPathNotFound};
 }
 
+// Why an open failed. The Linux kernel's SMB client fails the open of a
+// file that the server refuses for its share modes (a Windows workstation
+// holds the table exclusively) with EBUSY, or ETXTBSY on newer kernels,
+// not with EACCES: both are the sharing violation, so the caller takes
+// the quiet path of a table in use elsewhere instead of reporting an
+// unknown error 16 or 26.
+FileStatus open_failure(const std::string& name, int err) {
+  if (err == ENOENT) return missing_file_or_folder(name);
+  if (err == EBUSY || err == ETXTBSY) return {FileStatusKind::sharing_violation, kOsSharingViolation};
+  return from_errno(err);
+}
+
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // One byte range as an OFD lock request. False when the range lies beyond
@@ -113,11 +125,7 @@ FileStatus File::open(const std::string& name, Access access, Share share) {
     writable = false;
     fd = sys.open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
   }
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT) return remember(missing_file_or_folder(name));
-    return remember(from_errno(err));
-  }
+  if (fd < 0) return remember(open_failure(name, errno));
   // Without write access only a read lock is possible: such a file is then
   // exclusive only against other exclusive opens.
   const short type = (share == Share::exclusive && writable) ? F_WRLCK : F_RDLCK;
@@ -139,9 +147,8 @@ FileStatus File::create(const std::string& name, Share share, bool replace) {
   const int fd = sys.open(name.c_str(), O_RDWR | O_CREAT | posix::kPlainFileFlags, 0666);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT) return remember(missing_file_or_folder(name));
     if (err == ELOOP || err == ENXIO) return remember(not_plain);
-    return remember(from_errno(err));
+    return remember(open_failure(name, err));
   }
   if (!posix::is_plain_file(fd)) {
     sys.close(fd);
@@ -231,6 +238,9 @@ FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait,
   const int command = wait == LockWait::wait ? F_OFD_SETLKW : F_OFD_SETLK;
   if (lock_call(fd_of(handle_), command, request) < 0) {
     const int err = errno;
+    // A local file system refuses a held range with EAGAIN or EACCES (POSIX
+    // allows either); the kernel's SMB client turns the server's lock
+    // conflict into EACCES. All are another program's lock.
     if (err == EAGAIN || err == EACCES) return remember({FileStatusKind::lock_conflict, kOsLockViolation});
     return remember(from_errno(err));
   }

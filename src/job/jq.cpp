@@ -55,8 +55,11 @@ Item INIT_DBF() {
         if (!item_greater(field_get("KOPIE"), Item(1))) {
           frame.at(6);
           if (REC_LOCK(Item(1)).as_logical()) {
+            // The lock made the engine read the record again: another
+            // program may have changed KOPIE while the job waited for the
+            // lock, and its value stands unless it is still 1 or less.
             frame.at(7);
-            field_put("KOPIE", Item(2));
+            if (!item_greater(field_get("KOPIE"), Item(1))) field_put("KOPIE", Item(2));
             frame.at(8);
             DBUNLOCK();
           }

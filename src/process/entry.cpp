@@ -1,6 +1,7 @@
 #include "process/entry.hpp"
 
 #include "console/console.hpp"
+#include "platform/file_size_signal.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "process/default_error.hpp"
@@ -24,6 +25,16 @@ void process_switches() {
   if (switch_present("BUILD")) write_build_report();
   (void)switch_number("F");  // read, and otherwise without effect
   platform::truncate_if_exists("trace.log");
+}
+
+// The one way out of a run. A quit asked for while the shutdown itself
+// runs (an error of its own close, answered with Quit) finds the shutdown
+// started, and shut_down returns at once from there: the console is given
+// back here all the same, so no way out leaves the terminal raw.
+[[noreturn]] void end_process() {
+  const int code = shut_down();
+  stop_console();
+  platform::exit_process(code);
 }
 
 }  // namespace
@@ -52,17 +63,18 @@ int shut_down() {
 }
 
 void run_process(int argc, char** argv, const EntryProcedure& entry) {
+  platform::make_file_size_limit_an_error();
   set_argument_vector(std::vector<std::string>(argv, argv + argc));
   install_out_of_memory_stop();
   // A quit asked for inside the error handler shuts down right where the
   // handler returns, without unwinding the procedures.
-  install_handler_quit_action([] { platform::exit_process(shut_down()); });
+  install_handler_quit_action([] { end_process(); });
   try {
     start_up(entry);
   } catch (const QuitUnwind&) {
     // Every procedure has returned; shut down below.
   }
-  platform::exit_process(shut_down());
+  end_process();
 }
 
 }  // namespace jq

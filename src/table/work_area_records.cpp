@@ -142,24 +142,13 @@ bool WorkArea::deleted() {
   return deleted_;
 }
 
-bool WorkArea::write_record() {
-  std::size_t done = 0;
-  const platform::FileStatus status = data_.write_at(
-      record_offset(record_number_, header_.header_length, record_length_), record_.data(), record_length_, done);
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
-  return true;
-}
-
 bool WorkArea::go_cold() {
   if (record_changed_) {
     // On failure the record stays changed, so a later move or close can
     // still write it.
     if (!write_record()) return false;
     record_changed_ = false;
-    data_written_ = true;
+    note_data_written();
   }
   if (appended_) {
     header_to_write_ = true;
@@ -185,6 +174,9 @@ bool WorkArea::go_hot() {
     raise_error(e);
     return false;
   }
+  // The buffer holds the record as the file has it (read under the lock);
+  // kept, so that a write cut short can be undone (work_area_write.cpp).
+  on_disk_.assign(record_);
   record_changed_ = true;
   return true;
 }
@@ -264,7 +256,7 @@ bool WorkArea::write_header_shared() {
     raise_write_error(status, data_name_);
     return false;
   }
-  data_written_ = true;
+  note_data_written();
   header_to_write_ = false;
   return true;
 }
@@ -283,7 +275,7 @@ bool WorkArea::write_header_exclusive() {
     raise_write_error(status, data_name_);
     return false;
   }
-  data_written_ = true;
+  note_data_written();
   header_to_write_ = false;
   return true;
 }

@@ -16,7 +16,7 @@ namespace {
 
 // The description of the write error raised at the close when the table's
 // name no longer leads to the file that was written.
-constexpr std::string_view kTableReplaced = "Write error, table replaced or removed";
+constexpr std::string_view kTableReplaced = "Table replaced or removed";
 
 }  // namespace
 

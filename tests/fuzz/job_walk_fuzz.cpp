@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,6 @@
 #include "runtime/raise.hpp"
 #include "runtime/settings.hpp"
 #include "table/dbcmd.hpp"
-#include "table/dbf_header.hpp"
 #include "table/work_areas.hpp"
 
 namespace {
@@ -64,11 +64,23 @@ std::string file_bytes(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Bytes 8 and 9 of the table: where its records begin. A file too short
-// to say is not a table, and the walk must leave all of it alone.
-std::size_t stated_header_length(const std::string& table) {
+// What the walk must never write: the header up to the length that bytes
+// 8 and 9 state, and the field list as the file holds it, up to the slot
+// that begins with the end byte 0x0D, wherever the stated length puts
+// record 1 (a version 0x30 list may end at a slot of type 0 instead). A
+// file too short to state a length is no table: all of it.
+std::size_t protected_length(const std::string& table) {
   if (table.size() < 10) return table.size();
-  return static_cast<std::uint8_t>(table[8]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(table[9])) << 8);
+  std::size_t length =
+      static_cast<std::uint8_t>(table[8]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(table[9])) << 8);
+  for (std::size_t slot = 32; slot < table.size(); slot += 32) {
+    if (table[slot] == 0x0D) {
+      length = std::max(length, slot + 1);
+      break;
+    }
+    if (table[0] == 0x30 && (slot + 11 >= table.size() || table[slot + 11] == 0)) break;
+  }
+  return std::min(length, table.size());
 }
 
 // INIT_DBF's pass, without its screen: the open helper's one attempt,
@@ -128,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string after = file_bytes("jq.dbf");
   check(after.size() == table.size());
-  const std::size_t header = std::min(stated_header_length(table), table.size());
-  check(after.compare(0, header, table, 0, header) == 0);
+  const std::size_t kept = protected_length(table);
+  check(after.compare(0, kept, table, 0, kept) == 0);
   check(file_bytes("jq.dbt") == memo);
   return 0;
 }

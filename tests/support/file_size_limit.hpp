@@ -17,9 +17,13 @@ namespace jq::test {
 
 inline constexpr std::uint64_t kFileSizeLimit = 512;
 
-// `command` (a shell command line) run under the limit.
-inline std::string under_file_size_limit(const std::string& command) {
-  return "sh -c " + shell_quote("ulimit -f 1 && exec " + command);
+// `command` (a shell command line) run under the limit. The job ignores
+// SIGXFSZ itself; a Windows program under wine cannot, so for one the shell
+// ignores it first, and the ignored disposition passes to wine across exec:
+// the write then fails with an error, as a full disk fails it on Windows.
+inline std::string under_file_size_limit(const std::string& command, bool shell_ignores_the_signal = false) {
+  const std::string ignore = shell_ignores_the_signal ? "trap '' XFSZ; " : "";
+  return "sh -c " + shell_quote(ignore + "ulimit -f 1 && exec " + command);
 }
 
 class LimitedTable {

@@ -196,7 +196,7 @@ TEST_F(FaultsTest, ATableReplacedOrRemovedWhileOpenIsAWriteErrorAtTheClose) {
     const ErrorObject& e = errors_.last();
     EXPECT_EQ(e.gencode, 24);
     EXPECT_EQ(e.subcode, 1011);
-    EXPECT_EQ(e.description, "Write error, table replaced or removed");
+    EXPECT_EQ(e.description, "Table replaced or removed");
     EXPECT_EQ(e.filename, "jq.dbf");
     EXPECT_EQ(e.flags(), 0u);
     EXPECT_EQ(current_area(), nullptr);

@@ -79,6 +79,23 @@ WindowRun run_to_window(const test::TempDir& folder, const DbfBuilder& table, lo
   return ::testing::AssertionSuccess();
 }
 
+// The three-record table in a folder of its own, one record of it held
+// by the other program (sharing the table) for as long as this lives.
+struct HeldRecord {
+  explicit HeldRecord(std::uint32_t record) : other(written(folder, before)) {
+    held = other.open_shared() && other.lock_record(record);
+  }
+  static std::string written(const test::TempDir& folder, const std::string& bytes) {
+    folder.write("jq.dbf", bytes);
+    return folder.file("jq.dbf");
+  }
+  const DbfBuilder table = test::three_record_table();
+  const std::string before = table.bytes();
+  test::TempDir folder;
+  test::TableLockHolder other;
+  bool held = false;
+};
+
 TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
   const DbfBuilder table = test::three_record_table();
   const std::string before = table.bytes();
@@ -152,16 +169,11 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
-
   // The other program holds record 3, so the job spends about a second
   // there; meanwhile it appends record 4.
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(3));
+  HeldRecord three(3);
+  ASSERT_TRUE(three.held);
+  auto& [table, before, folder, other, held] = three;
   JobInTerminal job(folder.path());
   ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, 10000));
   const std::string appended = job_record(' ', "dopisany", "  1");
@@ -185,13 +197,9 @@ TEST(JobSharingTest, AChangeMadeWhileTheJobWaitsForTheLockStands) {
   // writes KOPIE 7 and lets go. Granted the lock, the job reads the record
   // again and finds 7: it leaves it, and counts the record all the same,
   // since it found it at 1.
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(2));
+  HeldRecord two(2);
+  ASSERT_TRUE(two.held);
+  auto& [table, before, folder, other, held] = two;
   test::FileAccessWatch watch(folder.file("jq.dbf"));
   ASSERT_TRUE(watch.is_open());
 
@@ -223,13 +231,9 @@ TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
   // name jq.dbf is made to lead elsewhere. The job's changes went into a
   // file nobody will open again: the close says so, with Quit the only
   // choice, and the run ends with exit code 1.
-  const DbfBuilder table = test::three_record_table();
-  test::TempDir folder;
-  folder.write("jq.dbf", table.bytes());
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(2));
-
+  HeldRecord two(2);
+  ASSERT_TRUE(two.held);
+  auto& [table, before, folder, other, held] = two;
   JobInTerminal job(folder.path());
   ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 20000))
       << job.terminal().plain();

@@ -4,7 +4,8 @@
 // limit must not tear it, nor kill the process), the "Write error" dialog
 // is shown once with Quit its only choice, and Quit ends the run with exit
 // code 1 and the terminal given back: the shutdown's close, which tries the
-// record once more, does not ask again.
+// record once more, does not ask again. And when 2 does not fit KOPIE:
+// only Default leaves asterisks in the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +59,36 @@ TEST_P(JobWriteErrorTest, OneDialogQuitEndsTheRunAndTheRecordStaysWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, JobWriteErrorTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JobWidthErrorTest, QuitLeavesKopieAsItWasAndOnlyDefaultWritesAsterisks) {
+  // KOPIE N(3,2): 2 would be "2.00", four places in three.
+  test::DbfBuilder table({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 2}});
+  table.record(" pierwszy   -1").record(" drugi     2.5");
+  struct Case {
+    const char* key;
+    int exit_code;
+    const char* kopie;
+  };
+  for (const Case& c : {Case{"q", 1, " -1"}, Case{"d", 0, "***"}}) {
+    SCOPED_TRACE(c.key);
+    test::TempDir folder;
+    folder.write("jq.dbf", table.bytes());
+    JobInTerminal job(folder.path());
+    ASSERT_TRUE(job.wait_for_text("Data width error")) << job.terminal().plain();
+    EXPECT_TRUE(test::shows_dialog(job.screen(), {"Error DBFNTX/1021  Data width error: KOPIE"}, {"Quit", "Default"}));
+    job.terminal().send_keys({c.key});
+    if (c.exit_code == 0) {
+      ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
+      EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
+      job.terminal().send_keys({"x"});
+    }
+    const auto end = job.wait_for_end();
+    ASSERT_TRUE(end.has_value()) << job.terminal().plain();
+    EXPECT_EQ(end->exit_code, c.exit_code);
+    EXPECT_TRUE(job.terminal_given_back());
+    EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, c.kopie));
+  }
+}
 
 }  // namespace
 }  // namespace jq

@@ -32,6 +32,16 @@ class FaultsTest : public test::TableTest {
     write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "5")).record(jq_record("C", "1")));
   }
   std::size_t header_length() const { return jq_table().header_length(); }
+
+  // Record 1 locked and changed, and its write-back at DBUNLOCK failed as on
+  // a full disk: the error raised (the test handler escapes, as a Quit
+  // would end the run), the record still changed and locked.
+  void fail_the_write_back_at_the_unlock() {
+    ASSERT_TRUE(RLOCK().as_logical());
+    field_put("KOPIE", Item(2));
+    SyscallLog::failing_writes() = true;
+    EXPECT_THROW(DBUNLOCK(), EscapedError);
+  }
 };
 
 // A file-size limit for this process, with SIGXFSZ ignored so the write
@@ -144,10 +154,7 @@ TEST_F(FaultsTest, TheCloseAfterAReportedWriteFailureDoesNotReportItAgain) {
     use("jq", "jq", true);
     test::LockProbe probe(dir_.file("jq.dbf"));
     SyscallLog log;
-    ASSERT_TRUE(RLOCK().as_logical());
-    field_put("KOPIE", Item(2));
-    SyscallLog::failing_writes() = true;
-    EXPECT_THROW(DBUNLOCK(), EscapedError);
+    fail_the_write_back_at_the_unlock();
     SyscallLog::failing_writes() = disk_still_full;
     close_all_areas();
     EXPECT_EQ(errors_.errors().size(), 1u);
@@ -210,10 +217,7 @@ TEST_F(FaultsTest, DiskFullAtUnlockKeepsRecordAndLock) {
   use("jq", "jq", true);
   test::LockProbe probe(dir_.file("jq.dbf"));
   SyscallLog log;
-  ASSERT_TRUE(RLOCK().as_logical());
-  field_put("KOPIE", Item(2));
-  SyscallLog::failing_writes() = true;
-  EXPECT_THROW(DBUNLOCK(), EscapedError);
+  fail_the_write_back_at_the_unlock();
   EXPECT_EQ(errors_.last().gencode, 24);
   EXPECT_EQ(errors_.last().oscode, 112);
   EXPECT_TRUE(area().record_changed());

@@ -131,7 +131,7 @@ class WorkArea {
   bool write_record();
   void keep_bytes_at_the_end(std::uint64_t offset, std::uint64_t size);
   void undo_cut_short_write(std::uint64_t offset, std::uint64_t size, std::size_t done);
-  bool report_record_write_failure(const platform::FileStatus& status);
+  bool report_write_failure(const platform::FileStatus& status);
   void note_data_written() {
     data_written_ = true;
     table_written_ = true;
@@ -176,6 +176,8 @@ class WorkArea {
   bool appended_ = false;
   bool deleted_ = false;
   bool encrypted_ = false;
+  // A field's bytes while a value is encoded for it.
+  std::string scratch_;
 
   // Pending writes.
   bool header_to_write_ = false;
@@ -186,12 +188,10 @@ class WorkArea {
   // The bytes the file holds where the current record is written, from the
   // moment its buffer first changes: what a write cut short puts back.
   std::string on_disk_;
-  // A field's bytes while a value is encoded for it.
-  std::string scratch_;
-  // A failed write of the current record has been reported; cleared by the
-  // next write that succeeds.
+  // A failed write of the current record or the header has been reported;
+  // cleared by the next record write that succeeds.
   bool write_failure_reported_ = false;
-  bool closing_ = false;
+  bool closing_ = false;  // close_table has begun
 
   // Locks.
   bool file_locked_ = false;

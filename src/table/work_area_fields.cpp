@@ -62,8 +62,10 @@ bool WorkArea::put_value(std::size_t index, const Item& value) {
                                      .operation = field.name,
                                      .flags = kCanDefault});
   raise_error(e);
-  std::copy(scratch_.begin(), scratch_.end(), bytes);  // Default: what the encoding left (asterisks)
-  return true;                                         // the assignment is over; the program goes on
+  // Default: the field takes what the encoding left (asterisks for a
+  // number too wide), and the program goes on.
+  std::copy(scratch_.begin(), scratch_.end(), bytes);
+  return true;
 }
 
 bool WorkArea::put_memo(const FieldDescriptor& field, const Item& value) {

@@ -252,10 +252,7 @@ bool WorkArea::write_header_shared() {
   const std::array<std::uint8_t, 32> image = header_image(refresh_record_count());
   std::size_t done = 0;
   const platform::FileStatus status = data_.write_at(0, image.data(), image.size(), done);
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
+  if (!status.ok()) return report_write_failure(status);
   note_data_written();
   header_to_write_ = false;
   return true;
@@ -271,10 +268,7 @@ bool WorkArea::write_header_exclusive() {
     const std::array<std::uint8_t, 32> image = header_image(record_count_);
     status = data_.write_at(0, image.data(), image.size(), done);
   }
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
+  if (!status.ok()) return report_write_failure(status);
   note_data_written();
   header_to_write_ = false;
   return true;

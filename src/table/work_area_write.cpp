@@ -1,6 +1,6 @@
 // Writing the record buffer to the file: never past the end of the file
-// except in an append, never leaving half a record behind, and reporting a
-// failed write once.
+// except in an append, never leaving half a record behind; and a failed
+// write of the table reported once.
 #include <algorithm>
 
 #include "platform/os_code.hpp"
@@ -28,17 +28,17 @@ bool WorkArea::write_record() {
   // and written anyway it would come back behind a stretch of zero bytes.
   std::uint64_t size = 0;
   platform::FileStatus status = data_.size(size);
-  if (!status.ok()) return report_record_write_failure(status);
+  if (!status.ok()) return report_write_failure(status);
   if (appended_) {
     keep_bytes_at_the_end(offset, size);
   } else if (offset + record_length_ > size) {
-    return report_record_write_failure({platform::FileStatusKind::end_of_file, platform::kOsHandleEof});
+    return report_write_failure({platform::FileStatusKind::end_of_file, platform::kOsHandleEof});
   }
   std::size_t done = 0;
   status = data_.write_at(offset, record_.data(), record_length_, done);
   if (!status.ok()) {
     if (done > 0) undo_cut_short_write(offset, size, done);
-    return report_record_write_failure(status);
+    return report_write_failure(status);
   }
   write_failure_reported_ = false;
   return true;
@@ -69,11 +69,11 @@ void WorkArea::undo_cut_short_write(std::uint64_t offset, std::uint64_t size, st
   if (offset + done > size) data_.truncate(size);
 }
 
-bool WorkArea::report_record_write_failure(const platform::FileStatus& status) {
+bool WorkArea::report_write_failure(const platform::FileStatus& status) {
   // A write error allows no answer but Quit, so a close that finds the
-  // record still unwritten after a reported failure is the shutdown that
-  // answer brought about: it tries the write once more, quietly. One
-  // failure, one dialog.
+  // record (or the header) still unwritten after a reported failure is the
+  // shutdown that answer brought about: it tries the write once more,
+  // quietly. One failure, one dialog.
   const bool answered = closing_ && write_failure_reported_;
   write_failure_reported_ = true;
   if (!answered) raise_write_error(status, data_name_);

@@ -227,16 +227,19 @@ void PrintTo(const Replacing& c, std::ostream* out) { *out << c.name; }
 class JobTableReplacedTest : public ::testing::TestWithParam<Replacing> {};
 
 TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
-  // While the job waits for record 2, which the other program holds, the
-  // name jq.dbf is made to lead elsewhere. The job's changes went into a
-  // file nobody will open again: the close says so, with Quit the only
-  // choice, and the run ends with exit code 1.
+  // The other program holds records 2 and 3, so the job spends two seconds
+  // on them after writing record 1; as soon as that write is seen, the name
+  // jq.dbf is made to lead elsewhere. The job's changes went into a file
+  // nobody will open again: the close says so, with Quit the only choice,
+  // and the run ends with exit code 1.
   HeldRecord two(2);
   ASSERT_TRUE(two.held);
   auto& [table, before, folder, other, held] = two;
+  ASSERT_TRUE(other.lock_record(3));
+  test::FileAccessWatch watch(folder.file("jq.dbf"));
+  ASSERT_TRUE(watch.is_open());
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 20000))
-      << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 20000)) << job.terminal().plain();
   DbfBuilder replacement = test::job_table();
   replacement.record(test::job_record(' ', "nowy", "  0"));
   if (GetParam().remove) {

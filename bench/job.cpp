@@ -47,8 +47,8 @@ long count_from_size(int fd) {
 
 // The baseline: bench_pass's hand-written pass, whole, in this process.
 // Opens shared (the read lock on the share byte), reads each record, and
-// for KOPIE 1 or less locks its byte, reads it again, writes it with
-// KOPIE 2 and unlocks; re-counts from the size past the known end;
+// for KOPIE 1 or less locks its byte, reads it again, and if KOPIE still
+// holds 1 or less checks the size and writes it with KOPIE 2, then unlocks; re-counts from the size past the known end;
 // commits and closes. Returns the number of records taken on.
 long baseline_pass(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -63,14 +63,11 @@ long baseline_pass(const std::string& path) {
     }
     const off_t offset = kHeaderLength + (n - 1) * kRecordLength;
     if (::pread(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
-    if (std::atoi(std::string(record + kKopieOffset, 3).c_str()) > 1) continue;
+    if (kopie_of(record) > 1) continue;
     ++changed;
     const std::uint64_t lock_byte = kRecordLockBase + static_cast<std::uint64_t>(n);
     if (!os_lock(fd, F_WRLCK, lock_byte)) continue;
-    if (::pread(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
-    std::memcpy(record + kKopieOffset, "  2", 3);
-    record[0] = record[0] == '*' ? '*' : ' ';
-    if (::pwrite(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
+    update_locked_record(fd, offset);
     os_lock(fd, F_UNLCK, lock_byte);
   }
   ::fsync(fd);

@@ -1,7 +1,7 @@
 // The job's pass over a large shared table, through the table engine,
 // against a hand-written loop that makes the same system calls directly
-// (pread, lock, pread, pwrite, unlock per changed record, one pread per
-// unchanged one), in one run. Prints the time ratio, the system calls per
+// (pread, lock, pread, fstat, pwrite, unlock per changed record, one pread
+// per unchanged one), in one run. Prints the time ratio, the system calls per
 // record of each (counted by the wrappers below, which stand in front of
 // the C library for the whole program), and the peak memory of the pass
 // for 1,000,000 and, with --large, 10,000,000 records.
@@ -132,7 +132,7 @@ class EnginePass {
       if (jq::EOF().as_logical()) return false;
       if (!jq::item_greater(jq::field_get("KOPIE"), one_)) {
         if (jq::RLOCK().as_logical()) {
-          jq::field_put("KOPIE", two_);
+          if (!jq::item_greater(jq::field_get("KOPIE"), one_)) jq::field_put("KOPIE", two_);
           jq::DBUNLOCK();
         }
         ++result.changed;
@@ -170,14 +170,11 @@ class BaselinePass {
       const off_t offset = kHeaderLength + (n_ - 1) * kRecordLength;
       if (::pread(fd_, record, kRecordLength, offset) != kRecordLength) std::abort();
       ++result.records;
-      if (std::atoi(std::string(record + kKopieOffset, 3).c_str()) > 1) continue;
+      if (kopie_of(record) > 1) continue;
       ++result.changed;
       const std::uint64_t lock_byte = kRecordLockBase + static_cast<std::uint64_t>(n_);
       if (!os_lock(fd_, F_WRLCK, lock_byte)) continue;
-      if (::pread(fd_, record, kRecordLength, offset) != kRecordLength) std::abort();
-      std::memcpy(record + kKopieOffset, "  2", 3);
-      record[0] = record[0] == '*' ? '*' : ' ';
-      if (::pwrite(fd_, record, kRecordLength, offset) != kRecordLength) std::abort();
+      update_locked_record(fd_, offset);
       os_lock(fd_, F_UNLCK, lock_byte);
     }
     return true;

@@ -1,9 +1,11 @@
-// The table both benchmarks walk, and the lock call of their hand-written
-// baselines: NAZWA C(30), KOPIE N(3,0), DATA D(8), records of 42 bytes, half
-// of them with KOPIE 0 (to be changed) and half with 5.
+// The table both benchmarks walk, and the lock call and locked update of
+// their hand-written baselines: NAZWA C(30), KOPIE N(3,0), DATA D(8),
+// records of 42 bytes, half of them with KOPIE 0 (to be changed) and half
+// with 5.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +75,25 @@ inline bool os_lock(int fd, short type, std::uint64_t offset) {
   request.l_start = static_cast<off_t>(offset);
   request.l_len = 1;
   return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+}
+
+// KOPIE of a record's bytes.
+inline int kopie_of(const char* record) { return std::atoi(std::string(record + kKopieOffset, 3).c_str()); }
+
+// What the protocol does with a record once its lock is held, by hand:
+// read it again (another program may have changed KOPIE until the lock was
+// granted); if KOPIE still holds 1 or less, check that the record still
+// lies inside the file (one fstat: a record another program cut off is
+// never written back) and write it with KOPIE 2.
+inline void update_locked_record(int fd, off_t offset) {
+  char record[kRecordLength];
+  if (::pread(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
+  if (kopie_of(record) > 1) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < offset + kRecordLength) std::abort();
+  std::memcpy(record + kKopieOffset, "  2", 3);
+  record[0] = record[0] == '*' ? '*' : ' ';
+  if (::pwrite(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
 }
 
 }  // namespace bench

@@ -55,10 +55,10 @@ Item INIT_DBF() {
         if (!item_greater(field_get("KOPIE"), Item(1))) {
           frame.at(6);
           if (REC_LOCK(Item(1)).as_logical()) {
+            // The lock made the engine read the record again: another
+            // program may have changed KOPIE while the job waited for the
+            // lock, and its value stands unless it is still 1 or less.
             frame.at(7);
-            // The grant made the engine read the record again: another
-            // workstation may have written it while the job waited for the
-            // lock, and only a KOPIE still 1 or less is the job's to change.
             if (!item_greater(field_get("KOPIE"), Item(1))) field_put("KOPIE", Item(2));
             frame.at(8);
             DBUNLOCK();

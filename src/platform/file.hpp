@@ -87,6 +87,16 @@ class File {
   FileStatus lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode);
   FileStatus unlock(std::uint64_t offset, std::uint64_t length);
 
+  // Whether `name` still leads to this open file. While it is open here,
+  // another program may rename a new file over the name or remove the name;
+  // what is written here afterwards reaches no program that opens the name.
+  // False when the name now leads to another file or to none; true when it
+  // leads here, or when that cannot be told. On POSIX: the device and file
+  // number of the name against those of this open. On Windows always true:
+  // every open here leaves out FILE_SHARE_DELETE, so the system refuses to
+  // rename over the name or remove it while the file is open.
+  bool still_named(const std::string& name) const;
+
   // The OS code of the last failed call on this file (0 when none failed).
   int last_os_code() const { return last_os_code_; }
 

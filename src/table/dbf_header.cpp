@@ -131,20 +131,27 @@ std::optional<TableHeader> decode_table_header(std::span<const std::uint8_t> byt
   return h;
 }
 
-std::size_t descriptor_slot_count(std::uint16_t header_length) {
+std::size_t descriptor_area_size(std::uint16_t header_length) {
   if (header_length < dbf::kDescriptorsStart) return 0;
-  return (header_length - dbf::kDescriptorsStart) / dbf::kDescriptorSize;
+  return header_length - dbf::kDescriptorsStart;
 }
 
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> slots, std::uint8_t version) {
+std::size_t descriptor_slot_count(std::uint16_t header_length) {
+  return descriptor_area_size(header_length) / dbf::kDescriptorSize;
+}
+
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version) {
   FieldList list;
   std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
-  const std::size_t count = slots.size() / dbf::kDescriptorSize;
+  const std::size_t count = area.size() / dbf::kDescriptorSize;
+  bool ended = false;  // by a slot that ends the list
   for (std::size_t i = 0; i < count; ++i) {
-    const auto slot = slots.subspan(i * dbf::kDescriptorSize, dbf::kDescriptorSize);
-    if (slot[0] == dbf::kTerminator) break;
+    const auto slot = area.subspan(i * dbf::kDescriptorSize, dbf::kDescriptorSize);
     const char letter = static_cast<char>(slot[dbf::kDescriptorType]);
-    if (letter == 0 && version == dbf::kVersion30) break;
+    if (slot[0] == dbf::kTerminator || (letter == 0 && version == dbf::kVersion30)) {
+      ended = true;
+      break;
+    }
     const std::optional<FieldKind> kind = kind_of_letter(letter);
     if (!kind) return std::nullopt;
     FieldDescriptor field;
@@ -160,6 +167,13 @@ std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> 
     if (offset > dbf::kMaxRecordLength) return std::nullopt;
     list.fields.push_back(std::move(field));
   }
+  // Whole slots used up: the end-of-fields byte must still lie inside the
+  // header length, in the partial slot after them. Without room for it the
+  // header length cuts into the descriptors, and with another byte there
+  // the descriptors go on past it; either way record 1 would start on top
+  // of the field list, and writing records would overwrite it.
+  const std::size_t end = list.fields.size() * dbf::kDescriptorSize;
+  if (!ended && (end >= area.size() || area[end] != dbf::kTerminator)) return std::nullopt;
   if (list.fields.empty()) return std::nullopt;
   list.record_length = offset;
   return list;
@@ -223,12 +237,19 @@ HeaderVerdict read_table_header(platform::File& file, TableHeader& header) {
 }
 
 HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list) {
-  std::vector<std::uint8_t> slots(descriptor_slot_count(header.header_length) * dbf::kDescriptorSize);
+  // The whole slots in one read, and with them the byte after the last
+  // one, where the end-of-fields byte stands when every slot is a field.
+  // Only the slots must be there: a file that ends after them is read as
+  // far as it goes, and a field list that needed that byte is corrupt.
+  const std::size_t slots = descriptor_slot_count(header.header_length) * dbf::kDescriptorSize;
+  std::vector<std::uint8_t> area(std::min(descriptor_area_size(header.header_length), slots + 1));
   std::size_t done = 0;
-  if (!file.read_at(dbf::kDescriptorsStart, slots.data(), slots.size(), done).ok() || done != slots.size()) {
+  const platform::FileStatus status = file.read_at(dbf::kDescriptorsStart, area.data(), area.size(), done);
+  if (done < slots || (!status.ok() && status.kind != platform::FileStatusKind::end_of_file)) {
     return HeaderVerdict::short_read;
   }
-  std::optional<FieldList> decoded = decode_field_descriptors(slots, header.version);
+  area.resize(done);
+  std::optional<FieldList> decoded = decode_field_descriptors(area, header.version);
   if (!decoded) return HeaderVerdict::corrupt;
   list = std::move(*decoded);
   return HeaderVerdict::ok;

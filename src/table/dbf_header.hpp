@@ -41,13 +41,20 @@ struct FieldList {
   std::uint32_t record_length = 0;  // 1 + the sum of the field lengths
 };
 
-// Decodes the descriptor slots (the bytes from offset 32 up to the header
-// length, whole slots only). Nothing when the list is corrupt: a type
-// letter outside the kinds, a blank name, no field at all, or a record
-// longer than two header bytes can state.
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> slots, std::uint8_t version);
+// Decodes the descriptor area: the bytes from offset 32 up to the header
+// length, or at least its whole slots and the byte after them. The list
+// ends at a slot that begins with the end-of-fields byte 0x0D, at a slot
+// with type byte 0 in a table of version 0x30, or, when the whole slots
+// are all fields, at the end-of-fields byte that must follow them inside
+// the area. Nothing when the list is corrupt: a type letter outside the
+// kinds, a blank name, no field at all, a record longer than two header
+// bytes can state, or a header length with no end-of-fields byte after the
+// last whole slot (too short for the descriptors it has).
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version);
 
-// Number of whole descriptor slots a header length leaves room for.
+// Bytes from offset 32 up to the header length, and the whole descriptor
+// slots among them.
+std::size_t descriptor_area_size(std::uint16_t header_length);
 std::size_t descriptor_slot_count(std::uint16_t header_length);
 
 // The 32 header bytes as they are written: zeros, then version, today's

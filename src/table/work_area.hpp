@@ -127,7 +127,16 @@ class WorkArea {
   void raise_write_error(const platform::FileStatus& status, const std::string& file);
 
   void go_past_end();
+  // Writing the record buffer (work_area_write.cpp).
   bool write_record();
+  void keep_bytes_at_the_end(std::uint64_t offset, std::uint64_t size);
+  void undo_cut_short_write(std::uint64_t offset, std::uint64_t size, std::size_t done);
+  bool report_write_failure(const platform::FileStatus& status);
+  void note_data_written() {
+    data_written_ = true;
+    table_written_ = true;
+  }
+  void raise_table_replaced();
   void refresh_after_lock();
   bool write_header_shared();
   bool write_header_exclusive();
@@ -167,11 +176,22 @@ class WorkArea {
   bool appended_ = false;
   bool deleted_ = false;
   bool encrypted_ = false;
+  // A field's bytes while a value is encoded for it.
+  std::string scratch_;
 
   // Pending writes.
   bool header_to_write_ = false;
   bool data_written_ = false;
   bool memo_written_ = false;
+  // Anything written to the data file since it was opened.
+  bool table_written_ = false;
+  // The bytes the file holds where the current record is written, from the
+  // moment its buffer first changes: what a write cut short puts back.
+  std::string on_disk_;
+  // A failed write of the current record or the header has been reported;
+  // cleared by the next record write that succeeds.
+  bool write_failure_reported_ = false;
+  bool closing_ = false;  // close_table has begun
 
   // Locks.
   bool file_locked_ = false;

@@ -1,5 +1,7 @@
 // Field values: finding a field, reading its value from the record buffer,
 // assigning a value to it.
+#include <algorithm>
+
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/dbf_layout.hpp"
@@ -41,8 +43,15 @@ bool WorkArea::put_value(std::size_t index, const Item& value) {
   const FieldDescriptor& field = fields_[index];
   if (field.kind == FieldKind::memo) return put_memo(field, value);
 
-  const PutOutcome outcome = encode_field(field, value, record_.data() + field.offset);
+  // The value is encoded beside the record first. A number too wide for
+  // its field encodes as asterisks, and those reach the buffer only once
+  // the handler has answered Default: while it decides, and on Quit (whose
+  // shutdown writes the record), the field keeps the bytes it had.
+  char* bytes = record_.data() + field.offset;
+  scratch_.assign(bytes, field.length);
+  const PutOutcome outcome = encode_field(field, value, scratch_.data());
   if (outcome == PutOutcome::ok) {
+    std::copy(scratch_.begin(), scratch_.end(), bytes);
     record_[0] = deleted_ ? dbf::kDeleted : dbf::kActive;
     return true;
   }
@@ -53,7 +62,10 @@ bool WorkArea::put_value(std::size_t index, const Item& value) {
                                      .operation = field.name,
                                      .flags = kCanDefault});
   raise_error(e);
-  return true;  // the assignment is over; the program goes on
+  // Default: the field takes what the encoding left (asterisks for a
+  // number too wide), and the program goes on.
+  std::copy(scratch_.begin(), scratch_.end(), bytes);
+  return true;
 }
 
 bool WorkArea::put_memo(const FieldDescriptor& field, const Item& value) {

@@ -173,6 +173,7 @@ bool WorkArea::open_memo_file() {
 }
 
 bool WorkArea::close_table() {
+  closing_ = true;
   // A record that cannot be written back has been reported by now; the
   // files are closed all the same rather than left open with the area gone.
   bool ok = go_cold();
@@ -185,6 +186,11 @@ bool WorkArea::close_table() {
     if (ok && header_to_write_) ok = write_table_header();
     if (ok && setting_flag(Set::hard_commit)) ok = flush();
   }
+  // Another program may have renamed a new table over the name, or removed
+  // it, while this one held the file open: then every change made here went
+  // into a file that no program will open again, and the run must not end
+  // as if they had been made.
+  const bool replaced = ok && table_written_ && !data_.still_named(data_name_);
   close_files();
   fields_.clear();
   std::string().swap(record_);
@@ -192,6 +198,10 @@ bool WorkArea::close_table() {
   record_locks_.clear();
   file_locked_ = false;
   header_locked_ = false;
+  if (replaced) {
+    raise_table_replaced();
+    return false;
+  }
   return ok;
 }
 

@@ -142,24 +142,13 @@ bool WorkArea::deleted() {
   return deleted_;
 }
 
-bool WorkArea::write_record() {
-  std::size_t done = 0;
-  const platform::FileStatus status = data_.write_at(
-      record_offset(record_number_, header_.header_length, record_length_), record_.data(), record_length_, done);
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
-  return true;
-}
-
 bool WorkArea::go_cold() {
   if (record_changed_) {
     // On failure the record stays changed, so a later move or close can
     // still write it.
     if (!write_record()) return false;
     record_changed_ = false;
-    data_written_ = true;
+    note_data_written();
   }
   if (appended_) {
     header_to_write_ = true;
@@ -185,6 +174,9 @@ bool WorkArea::go_hot() {
     raise_error(e);
     return false;
   }
+  // The buffer holds the record as the file has it (read under the lock);
+  // kept, so that a write cut short can be undone (work_area_write.cpp).
+  on_disk_.assign(record_);
   record_changed_ = true;
   return true;
 }
@@ -260,11 +252,8 @@ bool WorkArea::write_header_shared() {
   const std::array<std::uint8_t, 32> image = header_image(refresh_record_count());
   std::size_t done = 0;
   const platform::FileStatus status = data_.write_at(0, image.data(), image.size(), done);
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
-  data_written_ = true;
+  if (!status.ok()) return report_write_failure(status);
+  note_data_written();
   header_to_write_ = false;
   return true;
 }
@@ -279,11 +268,8 @@ bool WorkArea::write_header_exclusive() {
     const std::array<std::uint8_t, 32> image = header_image(record_count_);
     status = data_.write_at(0, image.data(), image.size(), done);
   }
-  if (!status.ok()) {
-    raise_write_error(status, data_name_);
-    return false;
-  }
-  data_written_ = true;
+  if (!status.ok()) return report_write_failure(status);
+  note_data_written();
   header_to_write_ = false;
   return true;
 }

@@ -144,12 +144,23 @@ std::vector<CorruptCase> corrupt_cases() {
   bad_type.record(" a           0");
   DbfBuilder no_fields(std::vector<test::FieldSpec>{});
   DbfBuilder blank_name({{"NAZWA", 'C', 10, 0}, {"   ", 'N', 3, 0}});
+  // Header lengths that cut into the field list: record 1 would start on
+  // top of the descriptors, and the pass would write records over them.
+  auto with_header_length = [](unsigned length) {
+    DbfBuilder table = test::job_table();
+    std::string bytes = table.record(job_record(' ', "a", "  0")).bytes();
+    bytes[8] = static_cast<char>(length & 0xFF);
+    bytes[9] = static_cast<char>(length >> 8);
+    return bytes;
+  };
   return {
       {"UnknownVersionByte", bad_version.bytes(), true},
       {"ShorterThanAHeader", std::string("\x03\x7c\x01\x01\x00\x00", 6), true},
       {"LowerCaseTypeLetter", bad_type.bytes(), false},
       {"NoFields", no_fields.bytes(), false},
       {"BlankFieldName", blank_name.bytes(), false},
+      {"HeaderLengthHoldsTwoOfThreeFields", with_header_length(32 + 2 * 32 + 1), false},
+      {"HeaderLengthWithoutRoomForTheEndByte", with_header_length(32 + 3 * 32), false},
   };
 }
 

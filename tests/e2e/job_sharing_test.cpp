@@ -1,14 +1,19 @@
 // The job while another program uses the same table: a record that other
 // program keeps locked is left alone but counted, after about a second of
-// retries; a table it holds exclusively is not opened at all, quietly.
-// The other program is this test process with its own open of jq.dbf and
-// the locks of the sharing protocol (support/table_lock_holder.hpp).
+// retries; a change it makes while the job waits for the lock stands; a
+// table it holds exclusively is not opened at all, quietly; a table it
+// renames a new one over, or removes, during the pass ends the run with a
+// write error instead of the count. The other program is this test
+// process with its own open of jq.dbf and the locks of the sharing
+// protocol (support/table_lock_holder.hpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "support/file_access_watch.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
@@ -26,6 +31,23 @@ using test::job_record;
 using test::JobInTerminal;
 using test::run_to_window;
 using test::WindowRun;
+
+// The three-record table in a folder of its own, one record of it held
+// by the other program (sharing the table) for as long as this lives.
+struct HeldRecord {
+  explicit HeldRecord(std::uint32_t record) : other(written(folder, before)) {
+    held = other.open_shared() && other.lock_record(record);
+  }
+  static std::string written(const test::TempDir& folder, const std::string& bytes) {
+    folder.write("jq.dbf", bytes);
+    return folder.file("jq.dbf");
+  }
+  const DbfBuilder table = test::three_record_table();
+  const std::string before = table.bytes();
+  test::TempDir folder;
+  test::TableLockHolder other;
+  bool held = false;
+};
 
 TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
   const DbfBuilder table = test::three_record_table();
@@ -100,16 +122,11 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
-
   // The other program holds record 3, so the job spends about a second
   // there; meanwhile it appends record 4.
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(3));
+  HeldRecord three(3);
+  ASSERT_TRUE(three.held);
+  auto& [table, before, folder, other, held] = three;
   JobInTerminal job(folder.path());
   ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, 10000));
   const std::string appended = job_record(' ', "dopisany", "  1");
@@ -126,6 +143,85 @@ TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   EXPECT_EQ(expected.substr(0, 4), before.substr(0, 4));
   EXPECT_EQ(static_cast<unsigned char>(expected[4]), 4);
 }
+
+TEST(JobSharingTest, AChangeMadeWhileTheJobWaitsForTheLockStands) {
+  // The other program holds record 2, where KOPIE is 1. The job reads the
+  // record, finds 1 and waits in REC_LOCK; meanwhile the other program
+  // writes KOPIE 7 and lets go. Granted the lock, the job reads the record
+  // again and finds 7: it leaves it, and counts the record all the same,
+  // since it found it at 1.
+  HeldRecord two(2);
+  ASSERT_TRUE(two.held);
+  auto& [table, before, folder, other, held] = two;
+  test::FileAccessWatch watch(folder.file("jq.dbf"));
+  ASSERT_TRUE(watch.is_open());
+
+  JobInTerminal job(folder.path());
+  // The write of record 1, then the next read, record 2's: from there on
+  // the job tries for the lock.
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 20000)) << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, 10000));
+  ASSERT_TRUE(other.write_at(table.record_offset(2) + table.field_offset("KOPIE"), "  7"));
+  ASSERT_TRUE(other.unlock_record(2));
+
+  EXPECT_TRUE(test::a_key_closes_the_window(job, 3));
+  std::string expected = test::with_kopie(before, table, 2, "  7");
+  for (std::uint32_t n : {1u, 3u}) expected = test::with_kopie(expected, table, n, "  2");
+  EXPECT_EQ(folder.read("jq.dbf"), expected);
+}
+
+struct Replacing {
+  const char* name;
+  bool remove;  // else a new table is renamed over the name
+};
+
+void PrintTo(const Replacing& c, std::ostream* out) { *out << c.name; }
+
+class JobTableReplacedTest : public ::testing::TestWithParam<Replacing> {};
+
+TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
+  // The other program holds records 2 and 3, so the job spends two seconds
+  // on them after writing record 1; as soon as that write is seen, the name
+  // jq.dbf is made to lead elsewhere. The job's changes went into a file
+  // nobody will open again: the close says so, with Quit the only choice,
+  // and the run ends with exit code 1.
+  HeldRecord two(2);
+  ASSERT_TRUE(two.held);
+  auto& [table, before, folder, other, held] = two;
+  ASSERT_TRUE(other.lock_record(3));
+  test::FileAccessWatch watch(folder.file("jq.dbf"));
+  ASSERT_TRUE(watch.is_open());
+  JobInTerminal job(folder.path());
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 20000)) << job.terminal().plain();
+  DbfBuilder replacement = test::job_table();
+  replacement.record(test::job_record(' ', "nowy", "  0"));
+  if (GetParam().remove) {
+    std::filesystem::remove(folder.path() / "jq.dbf");
+  } else {
+    folder.write("new.dbf", replacement.bytes());
+    std::filesystem::rename(folder.path() / "new.dbf", folder.path() / "jq.dbf");
+  }
+
+  const std::string message = "Error DBFNTX/1011  Table replaced or removed: jq.dbf";
+  ASSERT_TRUE(job.wait_for_text("Table replaced or removed")) << job.terminal().plain();
+  EXPECT_TRUE(test::shows_dialog(job.screen(), {message}, {"Quit"}));
+  job.terminal().send_keys({"q"});
+  const auto end = job.wait_for_end();
+  ASSERT_TRUE(end.has_value()) << job.terminal().plain();
+  EXPECT_EQ(end->exit_code, 1);
+  EXPECT_TRUE(job.terminal_given_back());
+  EXPECT_EQ(job.screen().text(1).substr(0, message.size()), message);
+  if (GetParam().remove) {
+    EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"error.log"});
+  } else {
+    EXPECT_EQ(test::folder_names(folder.path()), (std::set<std::string>{"error.log", "jq.dbf"}));
+    EXPECT_EQ(folder.read("jq.dbf"), replacement.bytes());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacings, JobTableReplacedTest,
+                         ::testing::Values(Replacing{"RenamedOver", false}, Replacing{"Removed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace jq

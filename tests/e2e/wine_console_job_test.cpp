@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
@@ -191,6 +192,34 @@ TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {
   const test::TerminalScreen s = job->screen();
   EXPECT_EQ(s.text(1, 0, 50), "Error DBFNTX/1001  Open error: jq.dbf (DOS Error 2)");
   EXPECT_TRUE(job->terminal_given_back());
+}
+
+TEST(WineConsoleJobTest, AWriteTheFileSizeLimitCutsShortIsUndoneAndAskedAboutOnce) {
+  // The limit ends inside KOPIE of a record whose -5 the job would set to
+  // 2: the write stops after two of its three bytes. The record must come
+  // out as it was, the dialog must be shown once, and Quit must end the
+  // run with the shutdown's close trying the record again quietly.
+  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
+  test::TempDir folder;
+  const test::LimitedTable table(18);
+  ASSERT_EQ(table.bytes_before_limit(), 13u);
+  folder.write("jq.dbf", table.bytes());
+  JobInTerminal job(folder.path(), test::under_file_size_limit(wine().shell_command({kJob}), true));
+  ASSERT_TRUE(job.wait_for_text("Write error", kStartMs)) << job.terminal().plain();
+  // Wine's console draws the dialog in pieces, the choices last. Which
+  // system code the cut-short write reports is wine's business.
+  ASSERT_TRUE(job.wait_for_text(" Quit ", kReactMs)) << job.terminal().plain();
+  const std::string dialog = job.terminal().plain();
+  EXPECT_NE(dialog.find("Error DBFNTX/1011  Write error: jq.dbf"), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find("Retry"), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find("Default"), std::string::npos) << dialog;
+  job.terminal().send_keys({"q"});
+  const auto end = job.wait_for_end(kReactMs);
+  ASSERT_TRUE(end.has_value()) << "still waiting after the one answer:\n" << job.terminal().plain();
+  EXPECT_EQ(end->exit_code, 1);
+  EXPECT_TRUE(job.terminal_given_back());
+  EXPECT_EQ(job.screen().text(1, 0, 37), "Error DBFNTX/1011  Write error: jq.dbf");
+  EXPECT_EQ(folder.read("jq.dbf"), table.after_the_run());
 }
 
 }  // namespace

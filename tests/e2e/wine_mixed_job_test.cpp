@@ -2,7 +2,8 @@
 // kind holds the table: the Linux jqjob beside a Windows program (under
 // wine), and jqjob.exe (under wine) beside a Linux program. A record the
 // other program keeps locked is left unchanged but counted, after the
-// second of retries; a table it holds exclusively is quietly not opened.
+// second of retries; a change it makes to the record while jqjob.exe waits
+// for the lock stands; a table it holds exclusively is quietly not opened.
 //
 // jqjob.exe runs both without a terminal (standard input from /dev/null,
 // a session of its own), as a scheduler starts it, where the second it
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_access_watch.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
@@ -159,6 +161,39 @@ TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
   EXPECT_EQ(job.error_output(), "");
   EXPECT_EQ(folder_.read("jq.dbf"), expected_after(table_, c));
   EXPECT_EQ(test::folder_names(folder_.path()), std::set<std::string>{"jq.dbf"});
+}
+
+TEST(WineMixedJobChangeTest, AChangeMadeWhileTheWindowsJobWaitsForTheLockStands) {
+  // The Linux program holds record 2 (KOPIE 1); jqjob.exe reads it and waits
+  // for the lock; the Linux program writes KOPIE 7 and lets go. The job
+  // reads the record again under the lock, leaves the 7 and still counts it.
+  test::WineRunner wine;
+  JQ_REQUIRE_WINE_PROGRAM(wine, "jqjob.exe");
+  test::TempDir folder;
+  const DbfBuilder table = test::three_record_table();
+  folder.write("jq.dbf", table.bytes());
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  ASSERT_TRUE(other.lock_record(2));
+  test::FileAccessWatch watch(folder.file("jq.dbf"));
+  ASSERT_TRUE(watch.is_open());
+
+  test::JobInTerminal job(folder.path(), wine.shell_command({"jqjob.exe"}));
+  // Record 1 written, then record 2 read: the job now tries for the lock.
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 60000)) << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, 15000));
+  ASSERT_TRUE(other.write_at(table.record_offset(2) + table.field_offset("KOPIE"), "  7"));
+  ASSERT_TRUE(other.unlock_record(2));
+
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), 3)); }, 30000);
+  EXPECT_TRUE(test::shows_result_window(console_screen(job), 3));
+  job.terminal().send_keys({"x"});
+  const auto end = job.wait_for_end(15000);
+  ASSERT_TRUE(end.has_value()) << job.terminal().plain();
+  EXPECT_EQ(end->exit_code, 0);
+  std::string expected = test::with_kopie(table.bytes(), table, 2, "  7");
+  for (std::uint32_t n : {1u, 3u}) expected = test::with_kopie(expected, table, n, "  2");
+  EXPECT_EQ(folder.read("jq.dbf"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdings, WineMixedJobTest, ::testing::ValuesIn(kHoldings),

@@ -129,6 +129,34 @@ TEST_F(PassTest, AKopieThatIsNotNumericFollowsTheComparisonRules) {
   }
 }
 
+TEST_F(PassTest, ATwoTooWideForKopieLeavesAsterisksOnlyOnDefault) {
+  // KOPIE N(3,2) holds no 2 ("2.00" needs four places): the width error's
+  // dialog offers Quit and Default. Default goes on with asterisks in the
+  // field, as the table engine writes a number that does not fit; Quit
+  // ends the run, and the shutdown's close writes the record with the
+  // field as it was.
+  struct Case {
+    int key;
+    const char* kopie_on_disk;
+  };
+  const Case cases[] = {{'d', "***"}, {'q', " -1"}};
+  for (const Case& c : cases) {
+    const DbfBuilder table = DbfBuilder({{"NAZWA", 'C', 6, 0}, {"KOPIE", 'N', 3, 2}}).record(" rec1   -1");
+    write_table("jq.dbf", table);
+    const std::string before = read_file("jq.dbf");
+    device_->play(c.key);
+    if (c.key == 'q') {
+      EXPECT_THROW(INIT_DBF(), test::HandlerQuit);
+      close_all_areas();  // what the shutdown does next
+      EXPECT_EQ(error_level(), 1);
+    } else {
+      EXPECT_EQ(run(), window_line(1));
+    }
+    EXPECT_EQ(read_file("jq.dbf"), with_kopie(before, table, 7, {1}, c.kopie_on_disk)) << char(c.key);
+    record_->shown_at_key.clear();
+  }
+}
+
 TEST_F(PassTest, AKopieOfAnotherTypeRaisesTheComparisonErrorAndQuitEndsTheRun) {
   write_table("jq.dbf", DbfBuilder({{"KOPIE", 'L', 1, 0}}).record(" T"));
   device_->play('q');

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/os_code.hpp"
@@ -172,6 +173,22 @@ TEST_F(FileTest, OffsetsOfEveryLockSchemeAreLockable) {
     EXPECT_TRUE(f.lock(offset, 1, LockWait::no_wait, LockMode::exclusive).ok()) << offset;
     EXPECT_TRUE(f.unlock(offset, 1).ok()) << offset;
   }
+}
+
+TEST_F(FileTest, TheNameKeepsLeadingToTheOpenFileOrSaysItNoLongerDoes) {
+  // Another program renames a new file over the name, then removes it.
+  // Windows refuses both while the file is open here (no FILE_SHARE_DELETE
+  // in any open of ours); POSIX lets them happen, and the open file must
+  // tell. Either way the answer agrees with what became of the name.
+  File f;
+  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
+  EXPECT_TRUE(f.still_named(name()));
+  dir_.write("new.dbf", "new");
+  std::error_code refused;
+  std::filesystem::rename(dir_.file("new.dbf"), name(), refused);
+  EXPECT_EQ(f.still_named(name()), static_cast<bool>(refused)) << "after renaming over it";
+  std::filesystem::remove(name(), refused);
+  EXPECT_EQ(f.still_named(name()), static_cast<bool>(refused)) << "after removing it";
 }
 
 TEST_F(FileTest, MovedFileKeepsItsHandle) {

@@ -1,6 +1,7 @@
 #include "support/memory_console.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/clock.hpp"
 
@@ -45,6 +46,10 @@ void MemoryConsole::play(int code, int after_ms) {
   events_.push_back({platform::monotonic_ms() + after_ms, false, code, 0, 0});
 }
 
+void MemoryConsole::play_when_waited(int code) {
+  events_.push_back({std::numeric_limits<std::int64_t>::max(), false, code, 0, 0, true});
+}
+
 void MemoryConsole::play_mouse(Mouse what, int row, int column, int after_ms) {
   events_.push_back({platform::monotonic_ms() + after_ms, true, static_cast<int>(what), row, column});
 }
@@ -86,6 +91,10 @@ int MemoryConsole::read_key(int event_mask) {
 
 void MemoryConsole::wait_for_input(int milliseconds) {
   if (on_wait_) on_wait_();
+  if (!events_.empty() && events_.front().on_wait) {
+    events_.front().due_ms = platform::monotonic_ms();
+    return;
+  }
   if (!events_.empty()) {
     std::int64_t until_due = events_.front().due_ms - platform::monotonic_ms();
     milliseconds = static_cast<int>(std::clamp<std::int64_t>(until_due, 0, milliseconds));

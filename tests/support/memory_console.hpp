@@ -43,6 +43,10 @@ class MemoryConsole final : public BufferedConsoleDevice {
   std::shared_ptr<Record> record() const { return record_; }
 
   void play(int code, int after_ms = 0);
+  // A key that comes only when the program waits for one (a key look
+  // between statements does not see it): for a key meant for a wait that
+  // lies after work of unknown length.
+  void play_when_waited(int code);
   void play_mouse(Mouse what, int row, int column, int after_ms = 0);
   void play_break() { break_requested_ = true; }
   void set_keyboard_present(bool present) { keyboard_ = present; }
@@ -69,6 +73,7 @@ class MemoryConsole final : public BufferedConsoleDevice {
     int code;  // key code, or the Mouse kind
     int row;
     int column;
+    bool on_wait = false;  // due_ms is set when the program waits
   };
 
   int mouse_code(const Event& event, int mask);

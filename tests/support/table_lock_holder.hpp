@@ -43,6 +43,13 @@ class TableLockHolder {
   bool lock_record(std::uint32_t record) { return set(F_WRLCK, kRecordLockBase + record); }
   bool unlock_record(std::uint32_t record) { return set(F_UNLCK, kRecordLockBase + record); }
 
+  // Writes bytes into the table where another program's change of a
+  // record puts them (under the record's lock, which the caller holds).
+  bool write_at(std::uint64_t offset, const std::string& bytes) {
+    return fd_ >= 0 &&
+           ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size());
+  }
+
   // Appends a record as another program does: under the header lock
   // (byte 1,000,000,000, waited for), the record written where the file
   // ends now (over an end-of-file byte, if any), the record count at byte

@@ -20,7 +20,7 @@ std::vector<std::uint8_t> as_bytes(const std::string& s) { return {s.begin(), s.
 // The descriptor slots of a built table (offset 32 up to the header length).
 std::vector<std::uint8_t> slots_of(const DbfBuilder& b) {
   const std::string all = b.bytes();
-  const std::size_t n = descriptor_slot_count(b.header_length()) * 32;
+  const std::size_t n = descriptor_area_size(b.header_length());
   return as_bytes(all.substr(32, n));
 }
 
@@ -88,6 +88,40 @@ TEST(DbfHeader, TerminatorExtraBytesAndVersion30) {
   ASSERT_TRUE(decode(with_zero, 0x30));
   EXPECT_EQ(decode(with_zero, 0x30)->fields.size(), 1u);
   EXPECT_FALSE(decode(with_zero, 0x03));
+}
+
+TEST(DbfHeader, TheHeaderLengthMustHoldTheFieldsAndTheirEndByte) {
+  // The descriptor area as the engine reads it: from offset 32 up to the
+  // header length that bytes 8 and 9 state (or the end of the bytes).
+  auto decode_with_length = [](std::string bytes, unsigned length, std::uint8_t version = 0x03) {
+    bytes[8] = static_cast<char>(length & 0xFF);
+    bytes[9] = static_cast<char>(length >> 8);
+    return decode_field_descriptors(as_bytes(bytes.substr(32, descriptor_area_size(length))), version);
+  };
+  DbfBuilder two({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}});  // end byte at 96, record 1 at 97
+  const std::string bytes = two.record(" a           1").bytes();
+  struct Case {
+    const char* what;
+    unsigned length;
+    std::size_t fields;  // 0: corrupt
+  };
+  const Case cases[] = {
+      {"as written", 97, 2},
+      {"extra bytes after the end byte", 105, 2},
+      {"one descriptor of two", 65, 0},
+      {"one descriptor and half of the next", 80, 0},
+      {"no room for the end byte", 96, 0},
+  };
+  for (const Case& c : cases) {
+    const auto list = decode_with_length(bytes, c.length);
+    EXPECT_EQ(list ? list->fields.size() : 0u, c.fields) << c.what;
+  }
+  // Without its end byte the list has no end inside the header length.
+  const std::string unended = DbfBuilder({{"A", 'C', 3, 0}}).no_terminator().extra_header_bytes(1).bytes();
+  EXPECT_FALSE(decode_with_length(unended, 65)) << "a zero byte where the end byte belongs";
+  // Version 0x30 keeps 263 bytes after the end byte.
+  const std::string v30 = DbfBuilder({{"A", 'C', 3, 0}}).version(0x30).extra_header_bytes(263).bytes();
+  ASSERT_TRUE(decode_with_length(v30, 65 + 263, 0x30));
 }
 
 TEST(DbfHeader, CorruptDescriptors) {

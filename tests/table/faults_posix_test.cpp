@@ -1,11 +1,19 @@
 // Real and injected faults under the engine, and the system calls it
 // makes: a write refused by the file-size limit or a full disk leaves the
-// record changed (and locked), the job's pass makes exactly the calls the
-// protocol needs, the hard commit happens only when something was written.
+// record changed (and locked), a write the limit cuts short leaves the
+// record as it was, the close after a reported failure does not report it
+// again, a table replaced or removed under the engine is reported at the
+// close, the job's pass makes exactly the calls the protocol needs, the
+// hard commit happens only when something was written.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "lock_probe.hpp"
+#include "platform/file_size_signal.hpp"
 #include "syscall_log.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
@@ -24,6 +32,16 @@ class FaultsTest : public test::TableTest {
     write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "5")).record(jq_record("C", "1")));
   }
   std::size_t header_length() const { return jq_table().header_length(); }
+
+  // Record 1 locked and changed, and its write-back at DBUNLOCK failed as on
+  // a full disk: the error raised (the test handler escapes, as a Quit
+  // would end the run), the record still changed and locked.
+  void fail_the_write_back_at_the_unlock() {
+    ASSERT_TRUE(RLOCK().as_logical());
+    field_put("KOPIE", Item(2));
+    SyscallLog::failing_writes() = true;
+    EXPECT_THROW(DBUNLOCK(), EscapedError);
+  }
 };
 
 // A file-size limit for this process, with SIGXFSZ ignored so the write
@@ -77,14 +95,129 @@ TEST_F(FaultsTest, FileSizeLimitFailsTheWriteAndTheRecordStaysChanged) {
   EXPECT_EQ(read("jq.dbf").substr(header_length() + 3 * 14, 14), jq_record("", "7"));
 }
 
+TEST_F(FaultsTest, AWriteTheFileSizeLimitCutsShortLeavesTheRecordAsItWas) {
+  // In a child process, as the job runs: SIGXFSZ ignored at start, then a
+  // real limit that ends inside the record to be written. The write stops
+  // part of the way; what it wrote is put back before the error is raised
+  // (the child ends in the handler, as a Quit would end the job).
+  write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "7")).record(jq_record("C", "-5")));
+  const std::string before = read("jq.dbf");
+  const std::uint64_t record_3 = header_length() + 2 * 14;
+  const std::uint64_t end = before.size() - 1;  // where an appended record goes, over the end-of-file byte
+  struct Case {
+    const char* what;
+    bool shared;
+    bool append;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"record 3, limit after two bytes of KOPIE", true, false, record_3 + 13},
+      {"shared append", true, true, end + 5},
+      {"exclusive append, written at the close", false, true, end + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "7")).record(jq_record("C", "-5")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::make_file_size_limit_an_error();
+      const rlimit limit{c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      install_error_handler([](ErrorObject& e) -> Item { ::_exit(e.gencode); });
+      use("jq", "jq", c.shared);
+      if (c.append) {
+        DBAPPEND();
+      } else {
+        DBSKIP(Item(2));
+        if (!RLOCK().as_logical()) ::_exit(3);
+      }
+      field_put("KOPIE", Item(2));
+      DBCLOSEAREA();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 24) << "the write error";
+    EXPECT_EQ(read("jq.dbf"), before);
+  }
+}
+
+TEST_F(FaultsTest, TheCloseAfterAReportedWriteFailureDoesNotReportItAgain) {
+  // The user has answered the write error (Quit is its only answer) and
+  // the shutdown closes the table: it tries the record once more, writes
+  // it if it can, and otherwise lets it go without a second dialog.
+  for (const bool disk_still_full : {true, false}) {
+    SCOPED_TRACE(disk_still_full ? "disk still full" : "room again");
+    SetUp();
+    errors_.clear();
+    use("jq", "jq", true);
+    test::LockProbe probe(dir_.file("jq.dbf"));
+    SyscallLog log;
+    fail_the_write_back_at_the_unlock();
+    SyscallLog::failing_writes() = disk_still_full;
+    close_all_areas();
+    EXPECT_EQ(errors_.errors().size(), 1u);
+    EXPECT_FALSE(probe.held(1000000001));
+    EXPECT_EQ(read("jq.dbf").substr(header_length(), 14), jq_record("A", disk_still_full ? "0" : "2"));
+  }
+}
+
+TEST_F(FaultsTest, ATableReplacedOrRemovedWhileOpenIsAWriteErrorAtTheClose) {
+  // Another program renames a new table over the name, or removes it:
+  // what this program wrote went into a file nobody will open again.
+  struct Case {
+    const char* what;
+    bool remove;
+    bool written;
+  };
+  const Case cases[] = {
+      {"renamed over after a change", false, true},
+      {"removed after a change", true, true},
+      {"renamed over, nothing changed", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    errors_.clear();
+    use("jq", "jq", true);
+    if (c.written) {
+      ASSERT_TRUE(RLOCK().as_logical());
+      field_put("KOPIE", Item(2));
+      DBUNLOCK();
+    }
+    const std::string replacement = jq_table().record(jq_record("NOWY", "0")).bytes();
+    if (c.remove) {
+      std::filesystem::remove(dir_.path() / "jq.dbf");
+    } else {
+      dir_.write("new.dbf", replacement);
+      std::filesystem::rename(dir_.path() / "new.dbf", dir_.path() / "jq.dbf");
+    }
+    if (!c.written) {
+      DBCLOSEAREA();  // nothing was lost
+      EXPECT_TRUE(errors_.empty());
+      continue;
+    }
+    EXPECT_THROW(DBCLOSEAREA(), EscapedError);  // no retry, no default
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    const ErrorObject& e = errors_.last();
+    EXPECT_EQ(e.gencode, 24);
+    EXPECT_EQ(e.subcode, 1011);
+    EXPECT_EQ(e.description, "Table replaced or removed");
+    EXPECT_EQ(e.filename, "jq.dbf");
+    EXPECT_EQ(e.flags(), 0u);
+    EXPECT_EQ(current_area(), nullptr);
+    if (!c.remove) {
+      EXPECT_EQ(read("jq.dbf"), replacement);
+    }
+  }
+}
+
 TEST_F(FaultsTest, DiskFullAtUnlockKeepsRecordAndLock) {
   use("jq", "jq", true);
   test::LockProbe probe(dir_.file("jq.dbf"));
   SyscallLog log;
-  ASSERT_TRUE(RLOCK().as_logical());
-  field_put("KOPIE", Item(2));
-  SyscallLog::failing_writes() = true;
-  EXPECT_THROW(DBUNLOCK(), EscapedError);
+  fail_the_write_back_at_the_unlock();
   EXPECT_EQ(errors_.last().gencode, 24);
   EXPECT_EQ(errors_.last().oscode, 112);
   EXPECT_TRUE(area().record_changed());
@@ -113,7 +246,9 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
     DBSKIP(Item(1));
     per_record.push_back(SyscallLog::calls());
   }
-  const std::vector<std::string> changed = {"pread", "lock", "pread", "pwrite", "unlock"};
+  // A changed record: read, lock, read again, the size check under the
+  // lock, write, unlock.
+  const std::vector<std::string> changed = {"pread", "lock", "pread", "size", "pwrite", "unlock"};
   const std::vector<std::string> unchanged = {"pread"};
   ASSERT_EQ(per_record.size(), 3u);
   EXPECT_EQ(per_record[0], changed);
@@ -144,8 +279,10 @@ TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
   DBAPPEND();
   log.clear();
   DBCLOSEAREA();
-  // Record, end-of-file byte, truncation, header, then the commit.
-  EXPECT_EQ(SyscallLog::calls(), (std::vector<std::string>{"pwrite", "pwrite", "truncate", "pwrite", "fsync"}));
+  // The size, what lies where the record goes (the end-of-file byte), the
+  // record; end-of-file byte, truncation, header, then the commit.
+  EXPECT_EQ(SyscallLog::calls(),
+            (std::vector<std::string>{"size", "pread", "pwrite", "pwrite", "truncate", "pwrite", "fsync"}));
 }
 
 TEST_F(FaultsTest, ExclusiveLocksAskTheSystemNothing) {

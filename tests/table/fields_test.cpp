@@ -102,6 +102,41 @@ TEST_F(FieldsTest, TypeAndWidthErrorsOnAssignment) {
   EXPECT_EQ(record_on_disk(1), " Zmieniona ***");
 }
 
+TEST_F(FieldsTest, AWidthErrorLeavesAsterisksOnlyAfterDefault) {
+  // While the handler decides, the field keeps its bytes: on Quit the
+  // shutdown writes the record as it stands then (here: the close after
+  // the handler has left), so only Default may put asterisks in the file.
+  struct Case {
+    const char* answer;
+    bool quit;
+    std::string kopie_on_disk;
+  };
+  const Case cases[] = {{"Default", false, "***"}, {"Quit", true, "   "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SetUp();
+    use("jq", "jq", true);
+    ASSERT_TRUE(RLOCK().as_logical());
+    field_put("NAZWA", Item("Nowa"));
+    std::string kopie_while_asked;
+    ERRORBLOCK([&](ErrorObject& e) -> Item {
+      EXPECT_EQ(e.gencode, 34);
+      kopie_while_asked = std::string(area().record_buffer().substr(11, 3));
+      if (c.quit) throw EscapedError();
+      return Item(false);
+    });
+    if (c.quit) {
+      EXPECT_THROW(field_put("KOPIE", Item(1000)), EscapedError);
+    } else {
+      field_put("KOPIE", Item(1000));
+    }
+    EXPECT_EQ(kopie_while_asked, "   ");  // record 1's KOPIE is blank
+    DBCLOSEAREA();
+    // The other change of the record is written either way.
+    EXPECT_EQ(record_on_disk(1), " Nowa      " + c.kopie_on_disk);
+  }
+}
+
 TEST_F(FieldsTest, SharedChangeNeedsALock) {
   use("jq", "jq", true);
   const std::string before = read("jq.dbf");

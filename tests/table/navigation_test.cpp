@@ -154,6 +154,44 @@ TEST_F(NavigationTest, RecordCutInHalfIsAReadError) {
   EXPECT_FALSE(area().buffer_valid());
 }
 
+TEST_F(NavigationTest, ARecordCutOffAfterItWasReadIsNotWrittenBack) {
+  // Another program shortens the file between this program's read of the
+  // record under its lock and the write-back. Written anyway, the record
+  // would make the file long again, with zero bytes in the gap.
+  struct Case {
+    const char* what;
+    std::uint64_t new_size;
+  };
+  const Case cases[] = {
+      {"record 2 and after removed", record_at(2)},
+      {"record 2 cut in half", record_at(2) + 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    errors_.clear();
+    use("jq", "jq", true);
+    DBSKIP(Item(1));
+    ASSERT_TRUE(RLOCK().as_logical());
+    field_put("KOPIE", Item(2));  // reads the record: it is whole here
+    platform::File f = other();
+    ASSERT_TRUE(f.truncate(c.new_size).ok());
+    EXPECT_THROW(DBUNLOCK(), EscapedError);  // a write error allows no answer
+    ASSERT_EQ(errors_.errors().size(), 1u);
+    const ErrorObject& e = errors_.last();
+    EXPECT_EQ(e.gencode, 24);
+    EXPECT_EQ(e.subcode, 1011);
+    EXPECT_EQ(e.description, "Write error");
+    EXPECT_EQ(e.oscode, 38);  // the record's place lies past the end of the file
+    EXPECT_EQ(e.flags(), 0u);
+    EXPECT_TRUE(area().is_record_locked(2));
+    // The close tries once more, quietly: the failure has been reported.
+    DBCLOSEAREA();
+    EXPECT_EQ(errors_.errors().size(), 1u);
+    EXPECT_EQ(read("jq.dbf").size(), c.new_size);
+  }
+}
+
 TEST_F(NavigationTest, DeletionFlags) {
   write("del.dbf", jq_table()
                        .record(jq_record("A", "1", '*'))

@@ -198,6 +198,14 @@ TEST_F(OpenTest, CorruptTablesFailAndLeaveNothingOpen) {
   unknown_type[64 + 11] = 'Q';
   std::string blank_name = good;
   std::memcpy(&blank_name[32], "   \0", 4);
+  // Header lengths too short for the two descriptors and their end byte:
+  // record 1 would start on top of the field list.
+  auto with_header_length = [&](unsigned length) {
+    std::string bytes = good;
+    bytes[8] = static_cast<char>(length & 0xFF);
+    bytes[9] = static_cast<char>(length >> 8);
+    return bytes;
+  };
   const Case cases[] = {
       {"empty file", ""},
       {"short header", good.substr(0, 20)},
@@ -207,6 +215,8 @@ TEST_F(OpenTest, CorruptTablesFailAndLeaveNothingOpen) {
       {"blank name", blank_name},
       {"empty field list", DbfBuilder({}).bytes()},
       {"short descriptor area", good.substr(0, 70)},
+      {"header length holds one descriptor of two", with_header_length(65)},
+      {"header length leaves no room for the end byte", with_header_length(96)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,10 +392,11 @@ TEST_F(OpenTest, CountComesFromTheFileSize) {
   use("c", "cnt", true);
   EXPECT_EQ(RECCOUNT().as_int64(), 12);
   EXPECT_EQ(LASTREC().as_int64(), 12);
-  // A header length beyond the end of the file (descriptors still whole):
-  // no records, not a negative or absurd count.
-  std::string header_only = jq_table().no_terminator().eof_byte(false).bytes();
-  ASSERT_EQ(header_only.size(), 96u);
+  // A header length beyond the end of the file (descriptors and their
+  // end-of-fields byte still whole): no records, not a negative or absurd
+  // count.
+  std::string header_only = jq_table().eof_byte(false).bytes();
+  ASSERT_EQ(header_only.size(), 97u);
   header_only[8] = 127;
   dir_.write("h.dbf", header_only);
   use("h", "hdr", true);

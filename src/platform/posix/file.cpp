@@ -229,6 +229,15 @@ FileStatus File::commit() {
   return FileStatus::success();
 }
 
+bool File::still_named(const std::string& name) const {
+  if (!is_open()) return true;
+  struct stat open_file {};
+  if (::fstat(fd_of(handle_), &open_file) != 0) return true;
+  struct stat named {};
+  if (::stat(name.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}
+
 FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   struct flock request {};

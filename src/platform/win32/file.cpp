@@ -219,6 +219,8 @@ FileStatus File::commit() {
   return FileStatus::success();
 }
 
+bool File::still_named(const std::string&) const { return true; }
+
 FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (length == 0) return remember({FileStatusKind::other, kOsInvalidParameter});

@@ -14,6 +14,7 @@
 #include "console_fixture.hpp"
 #include "platform/clock.hpp"
 #include "runtime/switches.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -204,6 +205,22 @@ TEST_F(AlertTest, MessagesOfOtherTypesAndLists) {
   device_->play(key::kEnter);
   alert({Item::from_double(12.5, 2)});
   EXPECT_EQ(row_text(record_->shown_at_key.at(2), 11, 37, 41), "12.50");
+}
+
+// A number as the message is STR of it without its leading blanks.
+TEST_F(AlertTest, ANumberIsShownAsStrDoesWithoutLeadingBlanks) {
+  for (const test::NumberText& n : test::number_texts()) {
+    SCOPED_TRACE(n.what);
+    record_->shown_at_key.clear();
+    device_->play(key::kEnter);
+    alert({n.value});
+    const std::string shown = row_text(during(), 11, 1, 78);  // the only line, inside the frame
+    const std::string inside = shown.substr(shown.find('\xB3') + 1, shown.rfind('\xB3') - shown.find('\xB3') - 1);
+    const std::size_t first = inside.find_first_not_of(' ');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(inside.substr(first, inside.find_last_not_of(' ') - first + 1),
+              n.text.substr(n.text.find_first_not_of(' ')));
+  }
 }
 
 TEST_F(AlertTest, ColoursFromTheArgument) {

@@ -14,6 +14,7 @@
 #include "runtime/switches.hpp"
 #include "runtime/text.hpp"
 #include "support/env.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -170,6 +171,11 @@ TEST(ErrorMessage, Arguments) {
             " [ 4] = Type: L Val: .T."
             " [ 5] = Type: D Val: 20000101"
             " [ 6] = Type: N Val:          2.50");  // 13 wide: width 10 counts the part before the point
+  for (const test::NumberText& n : test::number_texts()) {
+    EXPECT_EQ(ARGUMENTS(new_runtime_error({.args = std::vector<Item>{n.value}})).as_string(),
+              " [ 1] = Type: N Val: " + n.text)
+        << n.what;
+  }
 }
 
 }  // namespace

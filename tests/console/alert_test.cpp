@@ -161,7 +161,7 @@ TEST_F(AlertTest, KeysChooseMoveAndWrap) {
 
 TEST_F(AlertTest, TheHighlightFollowsTheCurrentChoice) {
   device_->play(key::kRight);
-  device_->play(key::kEnter, 50);  // read after the redraw
+  device_->play_when_waiting(key::kEnter);  // read after the redraw
   EXPECT_EQ(alert_qrd(), 2);
   const ScreenBuffer& second = record_->shown_at_key.at(1);
   EXPECT_EQ(attribute_at(second, 13, 27), 0x4F);
@@ -188,10 +188,13 @@ TEST_F(AlertTest, ADelayTakesTheCurrentChoiceUntilAKeyMovesIt) {
   std::int64_t start = platform::monotonic_ms();
   EXPECT_EQ(alert({Item("Timed"), Item(), Item(), Item(0.2)}), 1);
   EXPECT_GE(platform::monotonic_ms() - start, 200);
+  // Right ends the limit: Left, long after it would have run out, still
+  // moves the highlight back before Enter takes it.
   device_->play(key::kRight);
-  device_->play(key::kEnter, 400);  // after the limit would have run out
+  device_->play(key::kLeft, 400);
+  device_->play(key::kEnter, 400);
   std::vector<Item> two{Item("A"), Item("B")};
-  EXPECT_EQ(alert({Item("Timed"), Item(two), Item(), Item(0.2)}), 2);
+  EXPECT_EQ(alert({Item("Timed"), Item(two), Item(), Item(0.2)}), 1);
 }
 
 TEST_F(AlertTest, MessagesOfOtherTypesAndLists) {
@@ -244,9 +247,8 @@ TEST_F(AlertTest, SilentWithoutArgumentsOrWithTheNoAlertSwitch) {
 
 TEST_F(AlertTest, WithoutAKeyboardTheFirstChoiceIsTakenAtOnce) {
   device_->set_keyboard_present(false);
-  std::int64_t start = platform::monotonic_ms();
   EXPECT_EQ(alert_qrd(), 1);
-  EXPECT_LT(platform::monotonic_ms() - start, 500);
+  EXPECT_EQ(record_->waits, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/job_window_close.hpp"
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_watch.hpp"
 
 namespace jq {
 namespace {
@@ -25,9 +26,9 @@ using test::JobInTerminal;
 
 struct WindowRun {
   std::int64_t window_after_ms = 0;  // from the start of the job
-  // When records 1 and 3 were seen written, from the start of the job.
-  std::optional<std::int64_t> first_written_ms;
-  std::optional<std::int64_t> third_written_ms;
+  // From the write of record 1 to the write of record 3, as the file
+  // system dated them.
+  std::optional<std::int64_t> first_to_third_ms;
   int exit_code = -1;
   std::string error_output;
   std::string screen_problems;  // anything other than the job's screens
@@ -39,27 +40,29 @@ struct WindowRun {
 // waits for the end.
 WindowRun run_to_window(const test::TempDir& folder, const DbfBuilder& table, long count) {
   WindowRun run;
+  const auto written = [&](const std::string& bytes, std::uint32_t n) {
+    return test::kopie_of(bytes, table, n) == "  2";
+  };
+  test::WriteWatch writes(folder.file("jq.dbf"), {[&](const std::string& b) { return written(b, 1) && !written(b, 3); },
+                                                  [&](const std::string& b) { return written(b, 3); }});
   JobInTerminal job(folder.path());
   const bool shown = test::eventually(
       [&] {
-        // The screen first: once it shows the window, the table read after
-        // it holds every write of the pass.
         const std::string text = job.terminal().plain();
-        const std::string bytes = folder.read("jq.dbf");
-        if (!run.first_written_ms && test::kopie_of(bytes, table, 1) == "  2") run.first_written_ms = job.elapsed_ms();
-        if (!run.third_written_ms && test::kopie_of(bytes, table, 3) == "  2") run.third_written_ms = job.elapsed_ms();
         if (text.find("Error") != std::string::npos) run.screen_problems = text;
         return text.find("pozycji") != std::string::npos;
       },
-      15000);
+      test::kPatienceMs);
   run.window_after_ms = job.elapsed_ms();
+  writes.stop();
+  run.first_to_third_ms = writes.ms_between(0, 1);
   if (!shown) {
     run.screen_problems += "\nno result window:\n" + job.terminal().plain();
     return run;
   }
   if (!test::shows_result_window(job.screen(), count)) run.screen_problems += job.terminal().plain();
   job.terminal().send_keys({"x"});
-  if (auto end = job.wait_for_end(5000)) run.exit_code = end->exit_code;
+  if (auto end = job.wait_for_end()) run.exit_code = end->exit_code;
   run.error_output = job.error_output();
   if (!test::is_blank(job.screen())) run.screen_problems += "\nnot blank after the run:\n" + job.terminal().plain();
   return run;
@@ -111,10 +114,11 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
 
   // Three attempts within about a second before giving the record up: the
   // time between the writes of its neighbours, which a slow start of the
-  // job or of the terminal does not stretch.
-  ASSERT_TRUE(locked_run.first_written_ms && locked_run.third_written_ms);
-  const std::int64_t retries = *locked_run.third_written_ms - *locked_run.first_written_ms;
-  EXPECT_GE(retries, 800) << "gave the locked record up too soon";
+  // job or of the terminal does not stretch, and which the file system
+  // dates however late the test looks.
+  ASSERT_TRUE(locked_run.first_to_third_ms.has_value()) << "the writes of records 1 and 3 were not seen apart";
+  const std::int64_t retries = *locked_run.first_to_third_ms;
+  EXPECT_GE(retries, 900) << "gave the locked record up too soon";
   EXPECT_LE(retries, 4000) << "kept trying the locked record too long";
 }
 
@@ -147,31 +151,38 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
-  const DbfBuilder table = test::three_record_table();
+  // The other program holds the records after the second, so the job
+  // spends about a second on each; meanwhile it appends one more. The held
+  // records give the test time to append however slowly a busy machine
+  // lets it see the second record written.
+  constexpr std::uint32_t kHeld = 5;
+  DbfBuilder table = test::job_table();
+  for (std::uint32_t n = 1; n <= 2 + kHeld; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
   const std::string before = table.bytes();
   test::TempDir folder;
   folder.write("jq.dbf", before);
 
-  // The other program holds record 3, so the job spends about a second
-  // there; meanwhile it appends record 4.
   test::TableLockHolder other(folder.file("jq.dbf"));
   ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(3));
+  for (std::uint32_t n = 3; n <= 2 + kHeld; ++n) ASSERT_TRUE(other.lock_record(n));
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, 10000));
+  ASSERT_TRUE(
+      test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, test::kPatienceMs));
   const std::string appended = job_record(' ', "dopisany", "  1");
   ASSERT_TRUE(other.append_record(appended, table.header_length()));
-  const std::string with_fourth = folder.read("jq.dbf");
+  const std::string with_appended = folder.read("jq.dbf");
   ASSERT_TRUE(job.running()) << "the job ended before the record was appended";
 
-  EXPECT_TRUE(test::a_key_closes_the_window(job, 4));
-  // Records 1, 2 and the appended 4 changed; 3 held; the header as the
-  // other program left it (the job appended nothing, so it writes none).
-  std::string expected = with_fourth;
-  for (std::uint32_t n : {1u, 2u, 4u}) expected = test::with_kopie(expected, table, n, "  2");
+  constexpr std::uint32_t kAppended = 3 + kHeld;
+  EXPECT_TRUE(test::a_key_closes_the_window(job, kAppended));
+  // Records 1, 2 and the appended one changed; the held ones untouched;
+  // the header as the other program left it (the job appended nothing,
+  // so it writes none).
+  std::string expected = with_appended;
+  for (std::uint32_t n : {1u, 2u, kAppended}) expected = test::with_kopie(expected, table, n, "  2");
   EXPECT_EQ(folder.read("jq.dbf"), expected);
   EXPECT_EQ(expected.substr(0, 4), before.substr(0, 4));
-  EXPECT_EQ(static_cast<unsigned char>(expected[4]), 4);
+  EXPECT_EQ(static_cast<unsigned char>(expected[4]), kAppended);
 }
 
 }  // namespace

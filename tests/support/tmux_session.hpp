@@ -19,6 +19,12 @@
 
 namespace jq::test {
 
+// How long a test waits at most for an event it needs (a screen state, a
+// program's end, a file's bytes). Only a guard against a hang, so it is
+// generous: a passing test never waits it out, and a busy machine or a
+// cold start never fails it.
+inline constexpr int kPatienceMs = 60000;
+
 // One screen cell as the terminal shows it. Colours are ANSI indexes 0-15
 // (8-15 the bright ones); -1 is the terminal's default colour.
 struct TerminalCell {
@@ -180,12 +186,20 @@ class TmuxSession {
   }
 
   // Waits until the plain screen holds the text; false at the deadline.
-  bool wait_for_text(const std::string& text, int timeout_ms = 5000) {
+  bool wait_for_text(const std::string& text, int timeout_ms = kPatienceMs) {
     return wait_until([&] { return plain().find(text) != std::string::npos; }, timeout_ms);
   }
 
+  // Waits until the captured screen passes `check` (a TerminalScreen to a
+  // bool); false at the deadline. Programs draw a screen piece by piece, so
+  // a test waits for the piece it needs, not for the first one drawn.
+  template <class Check>
+  bool wait_for_screen(Check check, int timeout_ms = kPatienceMs) {
+    return wait_until([&] { return static_cast<bool>(check(capture())); }, timeout_ms);
+  }
+
   // Waits for the command to end; its exit status, or -1 at the deadline.
-  int wait_for_exit(int timeout_ms = 5000) {
+  int wait_for_exit(int timeout_ms = kPatienceMs) {
     int status = -1;
     wait_until(
         [&] {

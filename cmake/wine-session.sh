@@ -42,16 +42,19 @@ run_quietly() {
 }
 
 start_server() {
-  # A server left from an earlier run (or from test discovery) may still
-  # be on its way out: exit status 2 means one is running.
+  # A server left from an earlier run (or from test discovery) is ended,
+  # and waited for: until it is gone, a new one refuses to start (exit
+  # status 2, one is running). The tries are only a guard against a server
+  # that never goes; a busy machine may take seconds to end one.
   "$wineserver" -k </dev/null >/dev/null 2>&1
+  "$wineserver" -w </dev/null >/dev/null 2>&1
   tries=0
   while :; do
     "$wineserver" -p </dev/null >/dev/null 2>&1
     status=$?
     [ "$status" -eq 0 ] && return 0
     tries=$((tries + 1))
-    if [ "$status" -ne 2 ] || [ "$tries" -ge 50 ]; then
+    if [ "$status" -ne 2 ] || [ "$tries" -ge 600 ]; then
       echo "wine-session: wineserver -p failed ($status)" >&2
       exit 1
     fi

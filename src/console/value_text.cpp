@@ -13,9 +13,7 @@ std::string display_text(const Item& value, LogicalStyle style) {
       return value.as_logical() ? ".T." : ".F.";
     case ItemType::integer:
     case ItemType::long_integer:
-    case ItemType::floating:
-      if (value.width() <= 0) return number_text(value);
-      return format_number(value, value.width(), value.decimals()).text;
+    case ItemType::floating: return number_display(value);
     case ItemType::date: return date_to_text(value.as_date());
     case ItemType::array: return "{...}";
     case ItemType::nil: return "NIL";

@@ -12,7 +12,7 @@ enum class LogicalStyle {
   dotted,  // .T. / .F., as console output shows them
 };
 
-// Strings as they are; numbers in their display width; dates in the date
+// Strings as they are; numbers as STR shows them; dates in the date
 // format; logical values by `style`; NIL as "NIL".
 std::string display_text(const Item& value, LogicalStyle style);
 

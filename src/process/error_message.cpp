@@ -15,7 +15,7 @@ std::string value_text(const Item& value) {
     case ItemType::string: return value.as_string();
     case ItemType::integer:
     case ItemType::long_integer:
-    case ItemType::floating: return STR(std::span<const Item>(&value, 1)).as_string();
+    case ItemType::floating: return number_display(value);
     case ItemType::date: return date_to_digits(value.as_date());
     case ItemType::logical: return value.as_logical() ? ".T." : ".F.";
     case ItemType::array: return "";

@@ -20,6 +20,14 @@ int digit_count(std::int64_t value) {
   return digits;
 }
 
+// Widths fit the display attribute's byte. Above 99 is a maker's true
+// width, too wide to show; only exactly 99 is the overflow mark.
+std::uint8_t held_width(int width) {
+  if (width < 0) return 0;
+  if (width > Item::kOverflowWidth) return Item::kWidestWidth;
+  return static_cast<std::uint8_t>(width);
+}
+
 }  // namespace
 
 int Item::floating_width(double value) {
@@ -57,14 +65,14 @@ Item Item::floating(double value, int width, int decimals) {
   Item item;
   item.type_ = ItemType::floating;
   item.floating_ = value;
-  item.width_ = static_cast<std::uint8_t>(width < 0 ? 0 : (width > 99 ? 99 : width));
+  item.width_ = held_width(width);
   item.decimals_ = static_cast<std::uint8_t>(decimals < 0 ? 0 : (decimals > 99 ? 99 : decimals));
   return item;
 }
 
 Item Item::integer(std::int64_t value, int width) {
   Item item = from_int(value);
-  item.width_ = static_cast<std::uint8_t>(width < 0 ? 0 : (width > 99 ? 99 : width));
+  item.width_ = held_width(width);
   return item;
 }
 

@@ -29,6 +29,10 @@ class Item {
   // Width 99 marks a floating value that overflowed: it always shows as
   // asterisks.
   static constexpr int kOverflowWidth = 99;
+  // The widest a number can be shown. A maker's width beyond it (a numeric
+  // field of 99 characters or more) is held as this, never as the overflow
+  // mark, which only a maker that means it gives.
+  static constexpr int kWidestWidth = kOverflowWidth - 1;
 
   Item() = default;  // NIL
   Item(bool value) : type_(ItemType::logical), logical_(value) {}
@@ -54,6 +58,7 @@ class Item {
   // quotient, an integer sum that overflowed) are made with it.
   static int floating_width(double value);
   // A number with attributes fixed by its maker (a field, STR's caller).
+  // Widths above 99 become kWidestWidth; exactly 99 is the overflow mark.
   static Item floating(double value, int width, int decimals);
   static Item integer(std::int64_t value, int width);
   static Item date(std::int32_t julian_day) {

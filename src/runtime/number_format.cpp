@@ -287,9 +287,11 @@ Item LTRIM(const Item& text) {
   return Item(trim_left_space(text.as_string()));
 }
 
-std::string number_text(const Item& number) {
-  Item text = STR(std::span<const Item>(&number, 1));
-  return std::string(trim_left_space(text.as_string()));
+std::string number_display(const Item& number) {
+  if (!number.is_number()) return {};
+  return str_text(std::span<const Item>(&number, 1));
 }
+
+std::string number_text(const Item& number) { return std::string(trim_left_space(number_display(number))); }
 
 }  // namespace jq

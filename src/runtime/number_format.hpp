@@ -26,8 +26,14 @@ Item STR(std::span<const Item> arguments);
 // 1/1101 "LTRIM" when it is not a string.
 Item LTRIM(const Item& text);
 
+// STR(x): a number in its own display width and decimals, the text every
+// output shows for a number (the screen, ARGUMENTS). The width counts only
+// the part before the point, so a number with d decimals shows in
+// width + d + 1 characters. Empty for a value that is not a number.
+std::string number_display(const Item& number);
+
 // STR(x) without leading blanks: the "text without leading blanks" that
-// messages, ARGUMENTS and the error log show for numbers.
+// messages, the alert and the error log show for numbers.
 std::string number_text(const Item& number);
 
 }  // namespace jq

@@ -9,6 +9,7 @@
 
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
+#include "runtime/run_state.hpp"
 #include "runtime/text.hpp"
 
 namespace jq {
@@ -19,10 +20,19 @@ struct SettingDefault {
   int number;
   SettingKind kind;
   std::int64_t number_value;  // logical: 0/1; number; character: the byte
-  const char* text_value;     // text settings; nullptr otherwise
+  const char* text_value;     // text settings (kNoText: none); nullptr otherwise
 };
 
 using K = SettingKind;
+
+// A text setting that starts with no text at all, which is not the empty
+// text: SET reads it back as NIL (or, for the line break, as the console's
+// own) until a value is taken.
+constexpr const char* kNoText = nullptr;
+
+// The setting that holds a line break of its own; while it has none it
+// reads back as the console's line break.
+constexpr int kLineBreakSetting = 118;
 
 // Every setting that exists, with its kind and start value. No other numbers
 // exist: SET of any other number returns NIL.
@@ -45,10 +55,10 @@ constexpr std::array kDefaults = {
     SettingDefault{16, K::number, 1, nullptr},
     SettingDefault{17, K::logical, 1, nullptr},
     SettingDefault{18, K::logical, 0, nullptr},
-    SettingDefault{19, K::text, 0, ""},
+    SettingDefault{19, K::text, 0, kNoText},
     SettingDefault{20, K::text, 0, "SCREEN"},
     SettingDefault{21, K::logical, 0, nullptr},
-    SettingDefault{22, K::text, 0, ""},
+    SettingDefault{22, K::text, 0, kNoText},
     SettingDefault{23, K::logical, 0, nullptr},
     SettingDefault{24, K::text, 0, "PRN"},
     SettingDefault{25, K::number, 0, nullptr},
@@ -89,10 +99,10 @@ constexpr std::array kDefaults = {
     SettingDefault{112, K::logical, 0, nullptr},
     SettingDefault{113, K::number, 1, nullptr},
     SettingDefault{114, K::number, 0, nullptr},
-    SettingDefault{115, K::text, 0, ""},
+    SettingDefault{115, K::text, 0, kNoText},
     SettingDefault{116, K::logical, 1, nullptr},
     SettingDefault{117, K::logical, 0, nullptr},
-    SettingDefault{118, K::text, 0, ""},
+    SettingDefault{118, K::text, 0, kNoText},
     SettingDefault{119, K::pair, 0, "error.log"},
 };
 
@@ -106,7 +116,19 @@ struct Entry {
   SettingKind kind = K::logical;
   std::int64_t value = 0;
   std::string text;
+  bool has_text = false;  // text settings: false while none was ever given
 };
+
+void set_text(Entry& entry, std::string text) {
+  entry.text = std::move(text);
+  entry.has_text = true;
+}
+
+Item text_value(int number, const Entry& entry) {
+  if (entry.has_text) return Item(entry.text);
+  if (number == kLineBreakSetting) return Item(console_line_break());
+  return Item();
+}
 
 struct Table {
   std::map<int, Entry> entries;
@@ -144,7 +166,7 @@ Item current_value(int number, const Entry& entry) {
   switch (entry.kind) {
     case K::logical: return Item(entry.value != 0);
     case K::number: return Item::from_int(entry.value);
-    case K::text: return Item(entry.text);
+    case K::text: return text_value(number, entry);
     case K::character: return Item(std::string(1, static_cast<char>(entry.value)));
     case K::pair: return Item(std::vector<Item>{Item(table().error_log.name), Item(table().error_log.append)});
   }
@@ -209,9 +231,9 @@ void take_value(int number, Entry& entry, std::span<const Item> arguments) {
     }
     case K::text:
       if (value.is_string()) {
-        entry.text = value.as_string().substr(0, kMaxText);
+        set_text(entry, value.as_string().substr(0, kMaxText));
       } else if (value.is_nil()) {
-        entry.text.clear();
+        set_text(entry, "");
       }
       break;
     case K::character:
@@ -238,7 +260,7 @@ void create_settings() {
     Entry entry;
     entry.kind = d.kind;
     entry.value = d.number_value;
-    if (d.text_value != nullptr && d.kind == K::text) entry.text = d.text_value;
+    if (d.text_value != kNoText && d.kind == K::text) set_text(entry, d.text_value);
     t.entries.emplace(d.number, std::move(entry));
   }
   t.error_log = ErrorLogTarget{"error.log", false};
@@ -300,7 +322,7 @@ void install_setting_hook(int number, SettingHook hook) { table().hooks[number] 
 
 void store_setting_text(int number, std::string text) {
   Entry* entry = find(number);
-  if (entry != nullptr && entry->kind == K::text) entry->text = std::move(text);
+  if (entry != nullptr && entry->kind == K::text) set_text(*entry, std::move(text));
 }
 
 }  // namespace jq

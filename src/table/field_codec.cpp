@@ -1,6 +1,7 @@
 // Field encodings by kind.
 #include "table/field_codec.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -53,11 +54,18 @@ bool fits_integer_field(std::int64_t v, std::uint32_t length) {
   return v >= -limit && v < limit;
 }
 
+// A field's width is the number's true width; one of 99 or more characters
+// is shown as the widest a number can be, never as the overflow mark that
+// width 99 is.
+int field_number_width(int width) { return std::min(width, Item::kWidestWidth); }
+
 Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
   const NumericText n = parse_numeric_text(bytes);
   const int length = static_cast<int>(field.length);
-  if (field.decimals > 0) return Item::floating(n.value, length - field.decimals - 1, field.decimals);
-  if (length >= 10) return Item::floating(n.value, length, 0);
+  if (field.decimals > 0) {
+    return Item::floating(n.value, field_number_width(length - field.decimals - 1), field.decimals);
+  }
+  if (length >= 10) return Item::floating(n.value, field_number_width(length), 0);
   return Item::integer(n.whole, length);
 }
 

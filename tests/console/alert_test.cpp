@@ -14,6 +14,7 @@
 #include "console_fixture.hpp"
 #include "platform/clock.hpp"
 #include "runtime/switches.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(AlertTest, KeysChooseMoveAndWrap) {
 
 TEST_F(AlertTest, TheHighlightFollowsTheCurrentChoice) {
   device_->play(key::kRight);
-  device_->play(key::kEnter, 50);  // read after the redraw
+  device_->play_when_waiting(key::kEnter);  // read after the redraw
   EXPECT_EQ(alert_qrd(), 2);
   const ScreenBuffer& second = record_->shown_at_key.at(1);
   EXPECT_EQ(attribute_at(second, 13, 27), 0x4F);
@@ -187,10 +188,13 @@ TEST_F(AlertTest, ADelayTakesTheCurrentChoiceUntilAKeyMovesIt) {
   std::int64_t start = platform::monotonic_ms();
   EXPECT_EQ(alert({Item("Timed"), Item(), Item(), Item(0.2)}), 1);
   EXPECT_GE(platform::monotonic_ms() - start, 200);
+  // Right ends the limit: Left, long after it would have run out, still
+  // moves the highlight back before Enter takes it.
   device_->play(key::kRight);
-  device_->play(key::kEnter, 400);  // after the limit would have run out
+  device_->play(key::kLeft, 400);
+  device_->play(key::kEnter, 400);
   std::vector<Item> two{Item("A"), Item("B")};
-  EXPECT_EQ(alert({Item("Timed"), Item(two), Item(), Item(0.2)}), 2);
+  EXPECT_EQ(alert({Item("Timed"), Item(two), Item(), Item(0.2)}), 1);
 }
 
 TEST_F(AlertTest, MessagesOfOtherTypesAndLists) {
@@ -204,6 +208,22 @@ TEST_F(AlertTest, MessagesOfOtherTypesAndLists) {
   device_->play(key::kEnter);
   alert({Item::from_double(12.5, 2)});
   EXPECT_EQ(row_text(record_->shown_at_key.at(2), 11, 37, 41), "12.50");
+}
+
+// A number as the message is STR of it without its leading blanks.
+TEST_F(AlertTest, ANumberIsShownAsStrDoesWithoutLeadingBlanks) {
+  for (const test::NumberText& n : test::number_texts()) {
+    SCOPED_TRACE(n.what);
+    record_->shown_at_key.clear();
+    device_->play(key::kEnter);
+    alert({n.value});
+    const std::string shown = row_text(during(), 11, 1, 78);  // the only line, inside the frame
+    const std::string inside = shown.substr(shown.find('\xB3') + 1, shown.rfind('\xB3') - shown.find('\xB3') - 1);
+    const std::size_t first = inside.find_first_not_of(' ');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(inside.substr(first, inside.find_last_not_of(' ') - first + 1),
+              n.text.substr(n.text.find_first_not_of(' ')));
+  }
 }
 
 TEST_F(AlertTest, ColoursFromTheArgument) {
@@ -227,9 +247,8 @@ TEST_F(AlertTest, SilentWithoutArgumentsOrWithTheNoAlertSwitch) {
 
 TEST_F(AlertTest, WithoutAKeyboardTheFirstChoiceIsTakenAtOnce) {
   device_->set_keyboard_present(false);
-  std::int64_t start = platform::monotonic_ms();
   EXPECT_EQ(alert_qrd(), 1);
-  EXPECT_LT(platform::monotonic_ms() - start, 500);
+  EXPECT_EQ(record_->waits, 0);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_F(ConsoleStartTest, StartsTheDeviceAndTakesItsSizeAndCursor) {
   EXPECT_TRUE(record_->options.mouse);
   EXPECT_EQ(record_->options.error_handle, 2);
   EXPECT_STREQ(console_line_break(), "\r\n");
+  EXPECT_EQ(SET(args(118)).as_string(), "\r\n");  // the line-break setting reads it back
   EXPECT_EQ(MAXROW().as_int64(), 29);
   EXPECT_EQ(MAXCOL().as_int64(), 99);
   EXPECT_EQ(ROW().as_int64(), 4);
@@ -74,6 +75,7 @@ TEST_F(ConsoleStartTest, StopGivesTheConsoleBackOnce) {
   EXPECT_TRUE(record_->stopped);
   EXPECT_EQ(test::row_text(record_->shown, 0, 0, 8), "held back");  // the batch was shown
   EXPECT_STREQ(console_line_break(), "\n");
+  EXPECT_EQ(SET(args(118)).as_string(), "\n");
   stop_console();                      // a second stop does nothing
   EXPECT_EQ(MAXROW().as_int64(), -1);  // no screen after stop
 }

@@ -152,6 +152,19 @@ const SequenceCase kSequences[] = {
     {"Alt+a CSI u", "\x1b[97;3u", 286},
     {"Ctrl+Backspace CSI u", "\x1b[127;5u", 127},
     {"Ctrl+a modifyOtherKeys", "\x1b[27;5;97~", 1},
+    // modifyOtherKeys for the keys with a special row, as xterm and tmux
+    // send them unasked: the same codes as their CSI u forms.
+    {"Ctrl+Enter modifyOtherKeys", "\x1b[27;5;13~", 10},
+    {"Shift+Enter modifyOtherKeys", "\x1b[27;2;13~", 434},
+    {"Alt+Enter modifyOtherKeys", "\x1b[27;3;13~", 284},
+    {"Ctrl+Tab modifyOtherKeys", "\x1b[27;5;9~", 404},
+    {"Shift+Tab modifyOtherKeys", "\x1b[27;2;9~", 271},
+    {"Shift+Ctrl+Tab modifyOtherKeys", "\x1b[27;6;9~", 423},
+    {"Alt+Escape modifyOtherKeys", "\x1b[27;3;27~", 257},
+    {"Shift+Enter CSI u", "\x1b[13;2u", 434},
+    {"Shift+Tab CSI u", "\x1b[9;2u", 271},
+    {"Shift+Ctrl+Tab CSI u", "\x1b[9;6u", 423},
+    {"Alt+Escape CSI u", "\x1b[27;3u", 257},
     // National characters in UTF-8, mapped back into code page 852.
     {"a ogonek", "\xc4\x85", 0xA5},
     {"z dot", "\xc5\xbc", 0xBE},

@@ -42,10 +42,10 @@ TEST_F(KeyboardTest, KeysComeInTheOrderTyped) {
 }
 
 TEST_F(KeyboardTest, NoArgumentNeverWaits) {
-  device_->play('x', 300);
-  auto [took, result] = timed({});
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(took, 250);
+  device_->play_when_waiting('x');
+  EXPECT_EQ(code(INKEY()), 0);
+  EXPECT_EQ(record_->waits, 0);
+  EXPECT_EQ(code(INKEY(args(1))), 'x');  // typed into the first wait
 }
 
 TEST_F(KeyboardTest, ASecondsLimitWaitsAtMostThatLong) {
@@ -55,34 +55,29 @@ TEST_F(KeyboardTest, ASecondsLimitWaitsAtMostThatLong) {
 }
 
 TEST_F(KeyboardTest, AKeyEndsALimitedWait) {
-  device_->play('k', 60);
-  auto [took, result] = timed(args(5));
+  device_->play_when_waiting('k');
+  auto [took, result] = timed(args(60));
   EXPECT_EQ(result, 'k');
-  EXPECT_GE(took, 55);
-  EXPECT_LT(took, 4000);
+  EXPECT_EQ(record_->waits, 1) << "the key ended the first idle round";
+  EXPECT_LT(took, 60000) << "the limit ran out";
 }
 
 TEST_F(KeyboardTest, LessThanAMillisecondWaitsForAKey) {
   for (const Item& seconds : {Item(0), Item(0.0005), Item(-3), Item("text")}) {
-    device_->play('z', 120);
-    auto [took, result] = timed(std::span<const Item>(&seconds, 1));
-    EXPECT_EQ(result, 'z') << seconds.type_letter();
-    EXPECT_GE(took, 110) << seconds.type_letter();
+    record_->waits = 0;
+    device_->play_when_waiting('z');
+    EXPECT_EQ(code(INKEY(std::span<const Item>(&seconds, 1))), 'z') << seconds.type_letter();
+    EXPECT_EQ(record_->waits, 1) << seconds.type_letter();
   }
 }
 
-TEST_F(KeyboardTest, TwoArgumentsWaitOnlyWithANumberFirst) {
-  device_->play('y', 150);
-  auto [took, result] = timed(args("text", 128));
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(took, 140);
-}
-
-TEST_F(KeyboardTest, AMaskWithoutEventsNeverWaits) {
-  device_->play('y', 150);
-  auto [took, result] = timed(args(0, 512));
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(took, 140);
+// Calls that must not wait: a key typed into a wait never reaches them.
+TEST_F(KeyboardTest, TwoArgumentsWaitOnlyWithANumberFirstAndAMaskWithoutEventsNeverWaits) {
+  device_->play_when_waiting('y');
+  for (const auto& arguments : {args("text", 128), args(0, 512), args(5, 0)}) {
+    EXPECT_EQ(code(INKEY(arguments)), 0) << arguments[0].type_letter() << " " << arguments[1].as_int64();
+  }
+  EXPECT_EQ(record_->waits, 0);
 }
 
 TEST_F(KeyboardTest, TheMaskComesFromTheSettingOrTheArgument) {
@@ -118,9 +113,9 @@ TEST_F(KeyboardTest, TheBreakKeyCancelsTheRun) {
   EXPECT_TRUE(quit_requested());
   EXPECT_EQ(error_stream_, "\r\nCancelled at: MAIN (12)\r\n");
   // While the quit is pending every wait ends at once.
-  auto [took, result] = timed(args(0));
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(took, 100);
+  const int waits = record_->waits;
+  EXPECT_EQ(code(INKEY(args(0))), 0);
+  EXPECT_EQ(record_->waits, waits);
 }
 
 TEST_F(KeyboardTest, AltCCancelsOrIsAKeyByTheCancelSetting) {
@@ -148,9 +143,8 @@ TEST_F(KeyboardTest, CtrlCIsAnOrdinaryKey) {
 
 TEST_F(KeyboardTest, WithoutAKeyboardAWaitWithoutLimitEndsAtOnce) {
   device_->set_keyboard_present(false);
-  auto [took, result] = timed(args(0));
-  EXPECT_EQ(result, 0);
-  EXPECT_LT(took, 100);
+  EXPECT_EQ(code(INKEY(args(0))), 0);
+  EXPECT_EQ(record_->waits, 0);
   auto [limited, none] = timed(args(0.15));  // a limit is still waited out
   EXPECT_EQ(none, 0);
   EXPECT_GE(limited, 150);
@@ -167,11 +161,15 @@ TEST_F(KeyboardTest, KeysTypedWhileTheJobWorksWaitForInkey) {
 
 TEST_F(KeyboardTest, TheJobsLooksAreRationedByTheClock) {
   platform::sleep_ms(10);
+  const std::int64_t start = platform::monotonic_ms();
   poll_console();
   device_->play('x');
-  for (int i = 0; i < 1000; ++i) poll_console();  // within the same few milliseconds
+  for (int i = 0; i < 1000; ++i) poll_console();
+  // One look, and at most one more per 5 ms that passed (a busy machine
+  // may stop the loop for a while); each look reads until no code comes,
+  // so the key costs one read more.
   std::size_t looks = record_->masks.size();
-  EXPECT_LE(looks, 3u);
+  EXPECT_LE(looks, 2u + static_cast<std::size_t>((platform::monotonic_ms() - start) / 5));
   platform::sleep_ms(10);
   poll_console();
   EXPECT_GT(record_->masks.size(), looks);

@@ -9,6 +9,7 @@
 #include "console/console_state.hpp"
 #include "console/screen.hpp"
 #include "console_fixture.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -164,6 +165,29 @@ TEST_F(ScreenOutputTest, DevOutShowsNumbersInTheirWidth) {
   SETPOS(Item(2), Item(0));
   DEVOUT(Item(42));
   EXPECT_EQ(row_text(shown(), 2, 0, 9), "        42");
+}
+
+// QQOUT, QOUT, DEVOUT and DISPOUTAT show a number as STR does: its width
+// counts the part before the point only.
+TEST_F(ScreenOutputTest, EveryOutputShowsNumbersAsStrDoes) {
+  for (const test::NumberText& n : test::number_texts()) {
+    SCOPED_TRACE(n.what);
+    const int length = static_cast<int>(n.text.size());
+    const std::string rest(static_cast<std::size_t>(80 - length), ' ');
+    SCROLL();
+    SETPOS(Item(0), Item(0));
+    QQOUT(std::span<const Item>(&n.value, 1));
+    EXPECT_EQ(row_text(shown(), 0), n.text + rest) << "QQOUT";
+    EXPECT_EQ(col(), length) << "QQOUT";
+    QOUT(std::span<const Item>(&n.value, 1));
+    EXPECT_EQ(row_text(shown(), 1), n.text + rest) << "QOUT";
+    SETPOS(Item(2), Item(0));
+    DEVOUT(n.value);
+    EXPECT_EQ(row_text(shown(), 2), n.text + rest) << "DEVOUT";
+    DISPOUTAT(Item(3), Item(0), n.value);
+    EXPECT_EQ(row_text(shown(), 3), n.text + rest) << "DISPOUTAT";
+    EXPECT_EQ(col(), length) << "DISPOUTAT";
+  }
 }
 
 TEST_F(ScreenOutputTest, DispOutAtWritesOnlyOnTheScreen) {

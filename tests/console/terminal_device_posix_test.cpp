@@ -36,20 +36,38 @@ class TerminalDeviceTest : public ::testing::Test {
     close(watch_);
     close(master_);
   }
-  // What the device sent so far.
-  std::string output() {
+  // What the device sends, read until `done` holds for it (or the last
+  // guard runs out). The pseudo-terminal hands bytes on through a kernel
+  // work queue, so on a busy machine they can come well after the write;
+  // a test reads until what it expects has come, never for a fixed while.
+  template <class Done>
+  std::string sent_until(Done done) {
     std::string out;
     char buffer[4096];
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 20) > 0) {
+    const std::int64_t guard = platform::monotonic_ms() + kGuardMs;
+    while (!done(out) && platform::monotonic_ms() < guard) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
   }
+  std::string sent_until_text(const std::string& text) {
+    return sent_until([&](const std::string& out) { return out.find(text) != std::string::npos; });
+  }
+  // Everything the device sent before now: a marker drawn now comes after
+  // all of it. Returns what came before the marker's own bytes. Each marker
+  // goes on a row of its own, so every one of its cells is sent.
+  std::string sent_so_far() {
+    const std::string marker = "#" + std::to_string(++markers_) + "#";
+    device_->put_text(markers_, 0, 0x07, marker);
+    std::string out = sent_until_text(marker);
+    return out.substr(0, out.find(marker));
+  }
   void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  int next_key(int mask = 128, int within_ms = 500) {
+  int next_key(int mask = 128, int within_ms = kGuardMs) {
     std::int64_t end = platform::monotonic_ms() + within_ms;
     while (platform::monotonic_ms() < end) {
       if (int code = device_->read_key(mask)) return code;
@@ -58,6 +76,8 @@ class TerminalDeviceTest : public ::testing::Test {
     return 0;
   }
 
+  static constexpr int kGuardMs = 20000;
+  int markers_ = 0;
   int master_ = -1;
   int slave_ = -1;
   int watch_ = -1;
@@ -78,16 +98,20 @@ TEST_F(TerminalDeviceTest, TakesTheTerminalsSizeAndRawModeAndGivesThemBack) {
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
-  std::string sent = output();
+  // The restore sequence ends with the colours given back and the cursor
+  // shown.
+  std::string sent = sent_until([](const std::string& out) {
+    const std::size_t colours = out.find("\x1b[0m");
+    return colours != std::string::npos && out.find("\x1b[?25h", colours) != std::string::npos;
+  });
   EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);      // colours given back
   EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);    // cursor shown
   EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);  // never the alternate screen
 }
 
 TEST_F(TerminalDeviceTest, AFlushIsDrawnWithExplicitColours) {
-  output();
   device_->put_text(2, 3, 0x4F, "ab\xC9");
-  std::string sent = output();
+  std::string sent = sent_until_text("\u2554");
   EXPECT_NE(sent.find("\x1b[0;97;41mab\u2554"), std::string::npos) << sent;
 }
 
@@ -159,11 +183,11 @@ TEST(TerminalDeviceDeathTest, SignalsThatEndTheProcessGiveTheTerminalBackFirst) 
 }
 
 TEST_F(TerminalDeviceTest, MouseReportsOnlyWhileTheMaskAsksForThem) {
-  output();
+  sent_so_far();
   device_->read_key(128);
-  EXPECT_EQ(output(), "");
+  EXPECT_EQ(sent_so_far().find("\x1b[?10"), std::string::npos) << "no mouse sequence for the keyboard alone";
   device_->read_key(255);
-  EXPECT_NE(output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(sent_until_text("\x1b[?1006h").find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
   type("\x1b[<0;11;6M\x1b[<0;11;6m");
   EXPECT_EQ(next_key(255), key::kLeftDown);
   EXPECT_EQ(device_->mouse_row(), 5);
@@ -172,7 +196,7 @@ TEST_F(TerminalDeviceTest, MouseReportsOnlyWhileTheMaskAsksForThem) {
   type("\x1b[<0;11;6M");
   EXPECT_EQ(next_key(255), key::kLeftDouble);
   device_->read_key(128);
-  EXPECT_NE(output().find("\x1b[?1000l"), std::string::npos);
+  EXPECT_NE(sent_until_text("\x1b[?1000l").find("\x1b[?1000l"), std::string::npos);
   type("\x1b[<0;11;6Mz");  // keyboard only: the click gives nothing
   EXPECT_EQ(next_key(128), 'z');
 }
@@ -180,9 +204,9 @@ TEST_F(TerminalDeviceTest, MouseReportsOnlyWhileTheMaskAsksForThem) {
 TEST_F(TerminalDeviceTest, WithoutMouseInputNoMouseCodes) {
   device_->stop();
   device_->start(DeviceOptions{.mouse = false});
-  output();
+  sent_so_far();
   device_->read_key(255);
-  EXPECT_EQ(output().find("\x1b[?1000h"), std::string::npos);
+  EXPECT_EQ(sent_so_far().find("\x1b[?1000h"), std::string::npos);
   type("\x1b[<0;11;6My");
   EXPECT_EQ(next_key(255), 'y');
 }

@@ -7,7 +7,6 @@
 // wine end-to-end tests run them again inside a console.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -300,15 +299,18 @@ TEST_F(Win32ConsoleDeviceTest, WithoutMouseInputMouseRecordsGiveNothing) {
 
 TEST_F(Win32ConsoleDeviceTest, AWaitEndsWhenAKeyArrives) {
   start();
+  // The key is typed a little after the wait begins; the limit is long
+  // enough that only the key can end the wait, however busy the machine.
+  constexpr int kLimitMs = 60000;
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     type({key_event(true, 'K', 0x25, 'k', 0)});
   });
   const auto before = std::chrono::steady_clock::now();
-  device_.wait_for_input(5000);
+  device_.wait_for_input(kLimitMs);
   const auto waited = std::chrono::steady_clock::now() - before;
   typist.join();
-  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_LT(waited, std::chrono::milliseconds(kLimitMs / 2)) << "the limit, not the key, ended the wait";
   EXPECT_EQ(codes(), std::vector<int>{'k'});
 }
 
@@ -317,8 +319,11 @@ TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
   if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
     GTEST_SKIP() << "this console cannot send Ctrl+Break to its programs (error " << GetLastError() << ")";
   }
+  // The system calls the handler on a thread of its own, whenever it gets
+  // to it; the guard is only for a break that never comes.
   bool seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < guard) {
     seen = device_.read_key(kEventKeyboard) == key::kBreak;
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -356,21 +361,19 @@ TEST_F(Win32ControlHandlerTest, BreakIsTheBreakCodeOnceAndCtrlCGoesOn) {
 // The system ends the process as soon as the handler returns from the
 // close event: the break must be seen while the handler still waits.
 TEST_F(Win32ControlHandlerTest, TheCloseEventIsABreakSeenWhileTheHandlerHoldsTheProcess) {
-  std::atomic<bool> returned{false};
-  std::thread system_thread([&] {
-    EXPECT_TRUE(on_control_event(CTRL_CLOSE_EVENT));
-    returned = true;
-  });
-  bool seen = false;
+  // Taken before the handler starts, so its whole hold lies after it.
   const auto start = std::chrono::steady_clock::now();
-  while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+  std::thread system_thread([&] { EXPECT_TRUE(on_control_event(CTRL_CLOSE_EVENT)); });
+  bool seen = false;
+  const auto guard = start + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < guard) {
     seen = device_.read_key(kEventKeyboard) == key::kBreak;
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(returned) << "the handler returned before the run could end in order";
   system_thread.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500))
+      << "the handler returned before the run could end in order";
 }
 
 }  // namespace

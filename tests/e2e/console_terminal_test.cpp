@@ -26,30 +26,35 @@ std::string wrapped(const std::string& arguments = "") {
 }
 
 constexpr const char* kRestored = "MODES=isig icanon echo";
+// The last text the program draws before it reads keys (or shows its
+// dialog); the pieces before it are on the terminal by then.
+constexpr const char* kDrawn = "Zmienielem      3 pozycji";
 
 class ConsoleTerminalTest : public ::testing::Test {
  protected:
   void start(const std::string& arguments = "") {
     session_ = std::make_unique<TmuxSession>(wrapped(arguments));
-    ASSERT_TRUE(session_->wait_for_text("console e2e")) << session_->plain();
+    ASSERT_TRUE(session_->wait_for_text(kDrawn)) << session_->plain();
   }
   std::string key_line() { return session_->capture().text(10, 0, 9); }
   // The key line once the keys changed it.
   std::string after(const std::vector<std::string>& keys) {
     std::string before = key_line();
     session_->send_keys(keys);
-    for (int i = 0; i < 150; ++i) {
-      std::string now = key_line();
-      if (now != before) return now.substr(0, now.find(' '));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "(no change)";
+    std::string now = before;
+    session_->wait_for_screen([&](const TerminalScreen& s) {
+      now = s.text(10, 0, 9);
+      return now != before;
+    });
+    return now == before ? "(no change)" : now.substr(0, now.find(' '));
   }
   std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(ConsoleTerminalTest, FramesAndTextInTheirColours) {
   start();
+  // The cursor is put back last, before the program waits for a key.
+  session_->wait_for_screen([](const TerminalScreen& s) { return s.cursor_row == 8 && s.cursor_column == 5; });
   TerminalScreen s = session_->capture();
   EXPECT_EQ(s.text(15, 30, 32), "╔══");
   EXPECT_EQ(s.text(15, 71, 72), "═╗");
@@ -142,7 +147,12 @@ TEST_F(ConsoleTerminalTest, AFatalSignalStillGivesTheTerminalBack) {
 
 TEST_F(ConsoleTerminalTest, TheAlertDialogAnsweredByKeyAndMouse) {
   start("alert");
-  ASSERT_TRUE(session_->wait_for_text("Co robic?"));
+  // The choices are drawn last, the current one highlighted.
+  const auto dialog_shown = [](const TerminalScreen& s) {
+    return s.text(13, 24, 55) == "│   Quit    Retry    Default   │" && s.at(13, 28).background == 4 &&
+           !s.cursor_visible;
+  };
+  ASSERT_TRUE(session_->wait_for_screen(dialog_shown)) << session_->plain();
   TerminalScreen s = session_->capture();
   // Two lines: the box covers rows 9 to 14, the choices stand on row 13.
   EXPECT_EQ(s.text(9, 24, 26), "┌──");
@@ -158,7 +168,7 @@ TEST_F(ConsoleTerminalTest, TheAlertDialogAnsweredByKeyAndMouse) {
   EXPECT_NE(session_->plain().find("Zmienielem"), std::string::npos);
 
   start("alert");
-  ASSERT_TRUE(session_->wait_for_text("Co robic?"));
+  ASSERT_TRUE(session_->wait_for_screen(dialog_shown)) << session_->plain();
   session_->send_bytes("\x1b[<0;47;14M");  // a click on " Default " (row 13, column 46)
   ASSERT_TRUE(session_->wait_for_text("alert=3")) << session_->plain();
 }

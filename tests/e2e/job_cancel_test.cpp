@@ -53,13 +53,19 @@ std::vector<std::string> outermost(const std::vector<std::string>& chain, std::s
   return chain.size() < n ? chain : std::vector<std::string>(chain.end() - static_cast<std::ptrdiff_t>(n), chain.end());
 }
 
+// Records another program holds so that the pass lingers on them, about a
+// second each: long enough for a key or a signal to come during the pass
+// however slowly a busy machine lets the test react.
+constexpr std::uint32_t kHeldRecords = 30;
+
 // Alt+C as soon as the job has written record 1 (while it waits for a
 // record another program holds): the run ends with exit code 0 and the
 // terminal given back.
 void alt_c_once_record_one_is_written(JobInTerminal& job, const test::TempDir& folder, const DbfBuilder& table) {
-  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, 10000));
+  ASSERT_TRUE(
+      test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, test::kPatienceMs));
   job.terminal().send_keys({"M-c"});
-  auto end = job.wait_for_end(10000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_TRUE(job.terminal_given_back());
@@ -74,7 +80,9 @@ TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
   JobInTerminal job(folder.path());
   ASSERT_TRUE(job.wait_for_text("pozycji"));
   job.terminal().send_keys({"M-c"});
-  auto end = job.wait_for_end(3000);
+  // What ended the run shows in the report and on the screen, so the wait
+  // is only a guard.
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_TRUE(job.terminal_given_back());
@@ -89,28 +97,29 @@ TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
 TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
   test::TempDir folder;
   DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "a", "  0")).record(job_record(' ', "b", "  0")).record(job_record(' ', "c", "  0"));
+  for (std::uint32_t n = 1; n <= 1 + kHeldRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
   const std::string before = table.bytes();
   folder.write("jq.dbf", before);
 
-  // Record 2 is held by another program, so the job waits there for about
-  // a second, retrying: Alt+C comes in that second.
+  // Every record after the first is held by another program, so the job
+  // retries there, about a second a record: Alt+C comes meanwhile.
   test::TableLockHolder other(folder.file("jq.dbf"));
   ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(2));
+  for (std::uint32_t n = 2; n <= 1 + kHeldRecords; ++n) ASSERT_TRUE(other.lock_record(n));
   JobInTerminal job(folder.path());
   ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, folder, table));
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"REC_LOCK", "INIT_DBF", "MAIN"})) << job.error_output();
-  // The job stopped at record 2: record 1 written, 2 and 3 untouched, no
-  // result window, the screen as MAIN cleared it.
+  // The job stopped in the pass: record 1 written, the held ones
+  // untouched, no result window, the screen as MAIN cleared it.
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(before, table, 1, "  2"));
   EXPECT_TRUE(test::is_blank(job.screen()));
 }
 
 TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
-  // Big enough that the pass is still running when the signal comes; the
-  // last record held by another program keeps it running in any case.
+  // Big enough that the signal comes while records are being written; the
+  // last records, held by another program, keep the pass running in any
+  // case.
   constexpr std::uint32_t kRecords = 300000;
   test::TempDir folder;
   DbfBuilder table = test::job_table();
@@ -119,15 +128,15 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   folder.write("jq.dbf", before);
   test::TableLockHolder other(folder.file("jq.dbf"));
   ASSERT_TRUE(other.open_shared());
-  ASSERT_TRUE(other.lock_record(kRecords));
+  for (std::uint32_t n = kRecords - kHeldRecords + 1; n <= kRecords; ++n) ASSERT_TRUE(other.lock_record(n));
 
   JobInTerminal job(folder.path());
   const auto kopie = [&](std::uint32_t n) {
     return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
   };
-  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, 10000));
+  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, test::kPatienceMs));
   ASSERT_TRUE(job.signal(SIGTERM));
-  auto end = job.wait_for_end(10000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "SIGTERM did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_TRUE(job.terminal_given_back());
@@ -145,7 +154,7 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   while (reached < kRecords && test::kopie_of(after, table, reached + 1) == "  2") ++reached;
   RecordProperty("records_reached", static_cast<int>(reached));
   EXPECT_GE(reached, 1u);
-  EXPECT_LT(reached, kRecords) << "the held last record was changed";
+  EXPECT_LE(reached, kRecords - kHeldRecords) << "a held record was changed";
   std::string expected = before;
   for (std::uint32_t n = 1; n <= reached; ++n) expected = test::with_kopie(std::move(expected), table, n, "  2");
   EXPECT_TRUE(after == expected) << "records after record " << reached << " differ from the table before the run";
@@ -213,14 +222,14 @@ TEST_P(JobDialogBreakTest, EndsTheRunAsABreak) {
   ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
   for (int i = 0; i < c.highlighted; ++i) job.terminal().send_keys({"Right"});
   ASSERT_TRUE(test::eventually(
-      [&] { return job.screen().at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; }, 5000))
+      [&] { return job.screen().at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; }, test::kPatienceMs))
       << job.terminal().plain();
   if (c.by_signal) {
     ASSERT_TRUE(job.signal(SIGTERM));
   } else {
     job.terminal().send_keys({"M-c"});
   }
-  auto end = job.wait_for_end(5000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "the break did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_TRUE(job.terminal_given_back());

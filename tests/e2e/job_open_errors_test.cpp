@@ -27,6 +27,13 @@ using test::JobInTerminal;
 const std::vector<std::string> kMissingLines = {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"};
 const std::vector<std::string> kAllChoices = {"Quit", "Retry", "Default"};
 
+// The dialog is drawn piece by piece, its choices last: a test waits for
+// all of it, then looks.
+::testing::AssertionResult shows_dialog_soon(JobInTerminal& job, const std::vector<std::string>& lines) {
+  job.wait_for_screen([&](const test::TerminalScreen& s) { return test::shows_dialog(s, lines, kAllChoices); });
+  return test::shows_dialog(job.screen(), lines, kAllChoices);
+}
+
 std::size_t occurrences(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -36,8 +43,7 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 TEST(JobOpenErrorTest, AMissingTableAsksAndRetryOrEscapeAskAgainUntilTheTableIsThere) {
   test::TempDir folder;
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_dialog(job.screen(), kMissingLines, kAllChoices));
+  ASSERT_TRUE(shows_dialog_soon(job, kMissingLines));
 
   // Each Retry tries the open again, which fails again and draws the
   // dialog anew; Escape cannot dismiss it either.
@@ -45,10 +51,11 @@ TEST(JobOpenErrorTest, AMissingTableAsksAndRetryOrEscapeAskAgainUntilTheTableIsT
   std::size_t drawn = 0;
   for (const std::string key : {"r", "Escape", "R"}) {
     job.terminal().send_keys({key});
-    ASSERT_TRUE(test::eventually([&] { return occurrences(job.recorded_output(), "Open error") > drawn; }, 5000))
+    ASSERT_TRUE(
+        test::eventually([&] { return occurrences(job.recorded_output(), "Open error") > drawn; }, test::kPatienceMs))
         << "no new dialog after " << key;
     drawn = occurrences(job.recorded_output(), "Open error");
-    EXPECT_TRUE(test::shows_dialog(job.screen(), kMissingLines, kAllChoices)) << "after " << key;
+    EXPECT_TRUE(shows_dialog_soon(job, kMissingLines)) << "after " << key;
     EXPECT_TRUE(job.running());
   }
 
@@ -171,14 +178,14 @@ TEST_P(JobCorruptTableTest, ShowsTheCorruptionDialogAndGoesOnWithZero) {
   test::TempDir folder;
   folder.write("jq.dbf", GetParam().bytes);
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("Corruption detected")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_dialog(job.screen(), lines, kAllChoices));
+  ASSERT_TRUE(shows_dialog_soon(job, lines));
   job.record_output();
   job.terminal().send_keys({"r"});
   if (GetParam().retry_reads_again) {
-    ASSERT_TRUE(test::eventually([&] { return occurrences(job.recorded_output(), "Corruption detected") > 0; }, 5000))
+    ASSERT_TRUE(test::eventually([&] { return occurrences(job.recorded_output(), "Corruption detected") > 0; },
+                                 test::kPatienceMs))
         << "Retry did not read the header again";
-    EXPECT_TRUE(test::shows_dialog(job.screen(), lines, kAllChoices));
+    EXPECT_TRUE(shows_dialog_soon(job, lines));
     job.terminal().send_keys({"d"});
   }
   // Either way the open has failed: one second later the count is 0.

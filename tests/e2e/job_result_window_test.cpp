@@ -91,13 +91,17 @@ TEST_P(JobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) {
 
   JobInTerminal job(folder.path());
   ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
+  const std::int64_t seen_ns = test::wall_clock_ns();
   EXPECT_TRUE(test::shows_result_window(job.screen(), c.count));
   EXPECT_TRUE(job.running()) << "the window must wait for a key";
 
-  // A key closes the window at once: well before its five seconds.
+  // A key closes the window at once: well before its five seconds, which
+  // had begun when the window was seen. The margin is the key's way on a
+  // busy machine.
   job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end(3000);
-  ASSERT_TRUE(end.has_value()) << "a key did not close the window";
+  auto end = job.wait_for_end();
+  ASSERT_TRUE(end.has_value()) << "the run did not end";
+  EXPECT_LT((end->end_ns - seen_ns) / 1000000, 4500) << "a key did not close the window";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job.error_output(), "");
 
@@ -126,13 +130,16 @@ TEST(JobResultWindowTest, WithoutAKeyTheWindowClosesByItselfAfterFiveSeconds) {
 
   JobInTerminal job(folder.path());
   ASSERT_TRUE(job.wait_for_text("pozycji"));
+  const std::int64_t seen_ns = test::wall_clock_ns();
   EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
-  auto end = job.wait_for_end(15000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "the window never closed";
   EXPECT_EQ(end->exit_code, 0);
-  // Loose bounds: the point is that it waits, about five seconds, and ends.
+  // It waits about five seconds, and ends. The whole run holds the five
+  // seconds; from the moment the window was seen (after it appeared) the
+  // end comes within them, with room for a busy machine.
   EXPECT_GE(end->duration_ms, 4500);
-  EXPECT_LE(end->duration_ms, 12000);
+  EXPECT_LE((end->end_ns - seen_ns) / 1000000, 10000);
   EXPECT_TRUE(test::is_blank(job.screen()));
   EXPECT_EQ(test::kopie_of(folder.read("jq.dbf"), table, 1), "  2");
 }
@@ -154,13 +161,13 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
     return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
   };
   // The first record changes as soon as the pass begins.
-  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, 10000));
+  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, test::kPatienceMs));
   job.terminal().send_keys({"x"});
   ASSERT_EQ(kopie(kRecords), "  0")
       << "the pass ended before the key was typed; the table is too small for this machine";
-  ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }, 60000));
+  ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }, test::kPatienceMs));
   const std::int64_t pass_ended_ns = test::wall_clock_ns();
-  auto end = job.wait_for_end(15000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job.error_output(), "");

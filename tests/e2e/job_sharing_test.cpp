@@ -21,6 +21,7 @@
 #include "support/job_window_run.hpp"
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_watch.hpp"
 
 namespace jq {
 namespace {
@@ -86,10 +87,11 @@ TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
 
   // Three attempts within about a second before giving the record up: the
   // time between the writes of its neighbours, which a slow start of the
-  // job or of the terminal does not stretch.
-  ASSERT_TRUE(locked_run.first_written_ms && locked_run.third_written_ms);
-  const std::int64_t retries = *locked_run.third_written_ms - *locked_run.first_written_ms;
-  EXPECT_GE(retries, 800) << "gave the locked record up too soon";
+  // job or of the terminal does not stretch, and which the file system
+  // dates however late the test looks.
+  ASSERT_TRUE(locked_run.first_to_third_ms.has_value()) << "the writes of records 1 and 3 were not seen apart";
+  const std::int64_t retries = *locked_run.first_to_third_ms;
+  EXPECT_GE(retries, 900) << "gave the locked record up too soon";
   EXPECT_LE(retries, 4000) << "kept trying the locked record too long";
 }
 
@@ -122,26 +124,38 @@ TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
 }
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
-  // The other program holds record 3, so the job spends about a second
-  // there; meanwhile it appends record 4.
-  HeldRecord three(3);
-  ASSERT_TRUE(three.held);
-  auto& [table, before, folder, other, held] = three;
+  // The other program holds the records after the second, so the job
+  // spends about a second on each; meanwhile it appends one more. The held
+  // records give the test time to append however slowly a busy machine
+  // lets it see the second record written.
+  constexpr std::uint32_t kHeld = 5;
+  DbfBuilder table = test::job_table();
+  for (std::uint32_t n = 1; n <= 2 + kHeld; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
+  const std::string before = table.bytes();
+  test::TempDir folder;
+  folder.write("jq.dbf", before);
+
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  for (std::uint32_t n = 3; n <= 2 + kHeld; ++n) ASSERT_TRUE(other.lock_record(n));
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, 10000));
+  ASSERT_TRUE(
+      test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, test::kPatienceMs));
   const std::string appended = job_record(' ', "dopisany", "  1");
   ASSERT_TRUE(other.append_record(appended, table.header_length()));
-  const std::string with_fourth = folder.read("jq.dbf");
+  const std::string with_appended = folder.read("jq.dbf");
   ASSERT_TRUE(job.running()) << "the job ended before the record was appended";
 
-  EXPECT_TRUE(test::a_key_closes_the_window(job, 4));
-  // Records 1, 2 and the appended 4 changed; 3 held; the header as the
-  // other program left it (the job appended nothing, so it writes none).
-  std::string expected = with_fourth;
-  for (std::uint32_t n : {1u, 2u, 4u}) expected = test::with_kopie(expected, table, n, "  2");
+  constexpr std::uint32_t kAppended = 3 + kHeld;
+  EXPECT_TRUE(test::a_key_closes_the_window(job, kAppended));
+  // Records 1, 2 and the appended one changed; the held ones untouched;
+  // the header as the other program left it (the job appended nothing,
+  // so it writes none).
+  std::string expected = with_appended;
+  for (std::uint32_t n : {1u, 2u, kAppended}) expected = test::with_kopie(expected, table, n, "  2");
   EXPECT_EQ(folder.read("jq.dbf"), expected);
   EXPECT_EQ(expected.substr(0, 4), before.substr(0, 4));
-  EXPECT_EQ(static_cast<unsigned char>(expected[4]), 4);
+  EXPECT_EQ(static_cast<unsigned char>(expected[4]), kAppended);
 }
 
 TEST(JobSharingTest, AChangeMadeWhileTheJobWaitsForTheLockStands) {
@@ -159,8 +173,8 @@ TEST(JobSharingTest, AChangeMadeWhileTheJobWaitsForTheLockStands) {
   JobInTerminal job(folder.path());
   // The write of record 1, then the next read, record 2's: from there on
   // the job tries for the lock.
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 20000)) << job.terminal().plain();
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, 10000));
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, test::kPatienceMs)) << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, test::kPatienceMs));
   ASSERT_TRUE(other.write_at(table.record_offset(2) + table.field_offset("KOPIE"), "  7"));
   ASSERT_TRUE(other.unlock_record(2));
 
@@ -192,7 +206,7 @@ TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
   test::FileAccessWatch watch(folder.file("jq.dbf"));
   ASSERT_TRUE(watch.is_open());
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 20000)) << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, test::kPatienceMs)) << job.terminal().plain();
   DbfBuilder replacement = test::job_table();
   replacement.record(test::job_record(' ', "nowy", "  0"));
   if (GetParam().remove) {

@@ -26,11 +26,15 @@ using test::job_record;
 using test::SmbWorkstation;
 
 // Large enough that the job walks it for a while; a second workstation
-// holds the record in the middle and the last one, so the job also spends
-// about a second on each before it reaches the end.
+// holds the record in the middle and the last few, so the job also spends
+// about a second on each before it reaches the end: time enough for the
+// first append however slowly a busy machine lets the test go on.
 constexpr std::uint32_t kRecords = 20000;
 constexpr std::uint32_t kHeldMiddle = kRecords / 2;
+constexpr std::uint32_t kHeldAtTheEnd = 5;
 constexpr std::uint32_t kAppends = 20;
+
+bool held(std::uint32_t n) { return n == kHeldMiddle || n > kRecords - kHeldAtTheEnd; }
 
 DbfBuilder large_table() {
   DbfBuilder table = test::job_table();
@@ -82,35 +86,36 @@ TEST(SmbAppendTest, RecordsAppendedOverSmbDuringThePassAreWholeCountedAndTakenOn
   SmbWorkstation holder(server);
   ASSERT_TRUE(holder.opened(folder.share_path("jq.dbf")));
   ASSERT_EQ(holder.lock_record(kHeldMiddle), "ok");
-  ASSERT_EQ(holder.lock_record(kRecords), "ok");
+  for (std::uint32_t n = kRecords - kHeldAtTheEnd + 1; n <= kRecords; ++n) ASSERT_EQ(holder.lock_record(n), "ok");
   SmbWorkstation appender(server);
   ASSERT_TRUE(appender.opened(folder.share_path("jq.dbf")));
 
   test::JobInTerminal job(folder.path());
-  ASSERT_TRUE(test::eventually([&] { return kopie_on_server(1) == "  2"; }, 30000)) << job.terminal().plain();
-  // Until the job has written the record before the last, it has not got
-  // to the end of the table: it will count the records again there and
-  // see every record appended by then.
+  ASSERT_TRUE(test::eventually([&] { return kopie_on_server(1) == "  2"; }, test::kPatienceMs))
+      << job.terminal().plain();
+  // Until the job has written the last record before the held ones, it has
+  // not got to the end of the table: it will count the records again there
+  // and see every record appended by then.
   bool first_before_the_end = false;
   for (std::uint32_t i = 1; i <= kAppends; ++i) {
     ASSERT_EQ(appender.append(appended_record(i, "  1")), "ok " + std::to_string(kRecords + i));
-    if (i == 1) first_before_the_end = kopie_on_server(kRecords - 1) == "  0";
+    if (i == 1) first_before_the_end = kopie_on_server(kRecords - kHeldAtTheEnd) == "  0";
   }
-  const bool all_before_the_end = kopie_on_server(kRecords - 1) == "  0";
+  const bool all_before_the_end = kopie_on_server(kRecords - kHeldAtTheEnd) == "  0";
   ASSERT_TRUE(first_before_the_end) << "the job reached the end of the table before the first append was done";
 
-  ASSERT_TRUE(job.wait_for_text("pozycji", 60000)) << job.terminal().plain();
+  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
   const std::string screen_text = job.terminal().plain();
   EXPECT_EQ(screen_text.find("Error"), std::string::npos) << screen_text;
   const long count = shown_count(screen_text);
   EXPECT_TRUE(test::shows_result_window(job.screen(), count));
   job.terminal().send_keys({"x"});
-  const auto end = job.wait_for_end(10000);
+  const auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job.error_output(), "");
 
-  // Every record of the table counted (the two held ones too), and the
+  // Every record of the table counted (the held ones too), and the
   // appended ones the job reached: the first `reached` of them, all of
   // them when the appends were done before the job got to the end.
   const long reached = count - static_cast<long>(kRecords);
@@ -121,7 +126,7 @@ TEST(SmbAppendTest, RecordsAppendedOverSmbDuringThePassAreWholeCountedAndTakenOn
   }
 
   // The file as the appending workstation sees it: the table's records
-  // taken on except the two held, the appended records whole, those the
+  // taken on except the held ones, the appended records whole, those the
   // job reached taken on, the end-of-file byte after the last, and the
   // header's count that of the records.
   const std::optional<std::string> seen = appender.read_all();
@@ -129,7 +134,7 @@ TEST(SmbAppendTest, RecordsAppendedOverSmbDuringThePassAreWholeCountedAndTakenOn
   std::string expected = table.bytes();
   expected.pop_back();  // the end-of-file byte, written again after the appended records
   for (std::uint32_t n = 1; n <= kRecords; ++n) {
-    if (n != kHeldMiddle && n != kRecords) expected = test::with_kopie(expected, table, n, "  2");
+    if (!held(n)) expected = test::with_kopie(expected, table, n, "  2");
   }
   for (std::uint32_t i = 1; i <= kAppends; ++i) {
     expected += appended_record(i, static_cast<long>(i) <= reached ? "  2" : "  1");

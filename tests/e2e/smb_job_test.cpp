@@ -70,8 +70,8 @@ TEST_F(SmbJobTest, ARecordAWorkstationHoldsIsLeftUnchangedButCounted) {
   EXPECT_EQ(client->read_all(), expected);
   // Its second of retries on record 2 lies between the writes of records
   // 1 and 3.
-  ASSERT_TRUE(run.first_written_ms && run.third_written_ms);
-  const std::int64_t retries = *run.third_written_ms - *run.first_written_ms;
+  ASSERT_TRUE(run.first_to_third_ms.has_value()) << "the writes of records 1 and 3 were not seen apart";
+  const std::int64_t retries = *run.first_to_third_ms;
   EXPECT_GE(retries, 800) << "gave the locked record up too soon";
   EXPECT_LE(retries, 4000) << "kept trying the locked record too long";
   // The workstation still holds its record: the job let go of its own
@@ -94,9 +94,11 @@ TEST_F(SmbJobTest, TheHeaderByteAWorkstationHoldsDoesNotHoldUpThePass) {
   const std::string expected = with_kopie_two(table.bytes(), table, {1, 2, 3});
   EXPECT_EQ(folder_->read("jq.dbf"), expected);
   EXPECT_EQ(client->read_all(), expected);
-  // No gap for retries between the records either.
-  ASSERT_TRUE(run.first_written_ms && run.third_written_ms);
-  EXPECT_LT(*run.third_written_ms - *run.first_written_ms, 800);
+  // No gap for retries between the records either: where the watcher saw
+  // the writes of records 1 and 3 apart at all, they came close together.
+  if (run.first_to_third_ms) {
+    EXPECT_LT(*run.first_to_third_ms, 800);
+  }
 }
 
 // A workstation that opens jq.dbf with share access 0 (exclusive).

@@ -90,9 +90,9 @@ TEST_F(SmbLocksTest, AClientWaitingForTheRecordGetsItWhenTheEngineLetsGo) {
 
   ASSERT_TRUE(client_->dialogue().send("lock " + std::to_string(SmbWorkstation::record_offset(2)) + " 1 wait"));
   // The server has queued the request: only now does the engine let go.
-  ASSERT_EQ(client_->dialogue().read_line(60000).value_or(""), "pending");
+  ASSERT_EQ(client_->dialogue().read_line(test::kPatienceMs).value_or(""), "pending");
   DBUNLOCK();
-  EXPECT_EQ(client_->dialogue().read_line(60000).value_or(""), "ok");
+  EXPECT_EQ(client_->dialogue().read_line(test::kPatienceMs).value_or(""), "ok");
   // The record is the client's now.
   EXPECT_FALSE(engine_locks());
 }

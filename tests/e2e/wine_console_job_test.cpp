@@ -24,10 +24,11 @@ using test::DbfBuilder;
 using test::job_record;
 using test::JobInTerminal;
 
-constexpr int kStartMs = 60000;
-// A key's way through tmux, wine's console and the job; generous, since a
-// loaded machine slows wine most.
-constexpr int kReactMs = 15000;
+// Only guards: the first start of wine in a fresh prefix, and a key's way
+// through tmux, wine's console and the job, are slowed most by a loaded
+// machine.
+constexpr int kStartMs = 2 * test::kPatienceMs;
+constexpr int kReactMs = test::kPatienceMs;
 
 constexpr const char* kJob = "jqjob.exe";
 
@@ -91,14 +92,16 @@ TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
 
   auto job = run_job(folder);
   ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
-  const std::int64_t shown_at = job->elapsed_ms();
+  const std::int64_t seen_ns = test::wall_clock_ns();
   EXPECT_TRUE(shows_result_window_soon(*job, 0));
-  auto end = job->wait_for_end(20000);
+  auto end = job->wait_for_end(kReactMs);
   ASSERT_TRUE(end.has_value()) << "the window never closed";
   EXPECT_EQ(end->exit_code, 0);
-  // Loose bounds: the window waits about five seconds, then the run ends.
-  EXPECT_GE(end->duration_ms - shown_at, 4000);
-  EXPECT_LE(end->duration_ms - shown_at, 12000);
+  // The window waits about five seconds, then the run ends: the whole run
+  // holds the five seconds, and from the moment the window was seen (after
+  // it appeared) the end comes within them, with room for a busy machine.
+  EXPECT_GE(end->duration_ms, 4500);
+  EXPECT_LE((end->end_ns - seen_ns) / 1000000, 12000);
   EXPECT_TRUE(test::is_blank(job->screen()));
   EXPECT_EQ(folder.read("jq.dbf"), table.bytes());
 }

@@ -46,12 +46,11 @@ namespace {
 
 using test::JobInTerminal;
 
-// Starting a program under wine takes a second or two; the first start in
-// a fresh prefix far longer.
-constexpr int kStartMs = 60000;
-// A key's way through tmux, wine's console and the program; generous,
-// since a loaded machine slows wine most.
-constexpr int kKeyMs = 15000;
+// Starting a program under wine takes a second or two, the first start in
+// a fresh prefix far longer; a key's way through tmux, wine's console and
+// the program is slowed most by a loaded machine. Both are only guards.
+constexpr int kStartMs = 2 * test::kPatienceMs;
+constexpr int kKeyMs = test::kPatienceMs;
 
 constexpr const char* kKeyEcho = "e2e/e2e_key_echo.exe";
 
@@ -61,7 +60,8 @@ class WineConsoleKeysTest : public ::testing::Test {
     job_ = std::make_unique<JobInTerminal>(
         folder_.path(), wine_.shell_command(variant.empty() ? std::vector<std::string>{kKeyEcho}
                                                             : std::vector<std::string>{kKeyEcho, variant}));
-    ASSERT_TRUE(job_->wait_for_text("key echo", kStartMs)) << job_->terminal().plain();
+    // The size line is the last text drawn before the keys are read.
+    ASSERT_TRUE(job_->wait_for_text("maxrow=", kStartMs)) << job_->terminal().plain();
   }
 
   // The codes the program has taken so far.
@@ -131,12 +131,11 @@ TEST_F(WineConsoleKeysTest, KeysReachInkeyWithTheConsoleCodes) {
 TEST_F(WineConsoleKeysTest, TheScreenIsTheConsoleBufferInItsColours) {
   JQ_REQUIRE_WINE_PROGRAM(wine_, kKeyEcho);
   start();
-  // Wine's console draws the program's screen in pieces: the title may be
-  // shown before the next row and the cursor's place. Wait for all of it.
-  test::eventually(
-      [&] {
-        const test::TerminalScreen shown = job_->screen();
-        return shown.text(1, 0, 18) == "maxrow=24 maxcol=79" && shown.cursor_row == 8 && shown.cursor_column == 5;
+  // Wine's console draws the program's screen in pieces; the cursor is put
+  // where the program wants it last of all.
+  job_->wait_for_screen(
+      [](const test::TerminalScreen& s) {
+        return s.text(1, 0, 18) == "maxrow=24 maxcol=79" && s.cursor_row == 8 && s.cursor_column == 5;
       },
       kKeyMs);
   const test::TerminalScreen s = test::with_console_colours(job_->screen());

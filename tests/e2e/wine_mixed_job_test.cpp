@@ -12,8 +12,7 @@
 // shows the count.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "support/temp_dir.hpp"
 #include "support/windows_lock_holder.hpp"
 #include "support/wine_runner.hpp"
+#include "support/write_watch.hpp"
 
 namespace jq {
 namespace {
@@ -87,7 +87,7 @@ TEST_P(WineMixedJobTest, TheLinuxJobBesideAWindowsProgram) {
   }
 
   test::JobInTerminal job(folder_.path());
-  ASSERT_TRUE(job.wait_for_text("pozycji", 20000)) << job.terminal().plain();
+  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
   EXPECT_TRUE(test::shows_result_window(job.screen(), c.count));
   job.terminal().send_keys({"x"});
   auto end = job.wait_for_end();
@@ -113,18 +113,15 @@ TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
   test::TableLockHolder other(folder_.file("jq.dbf"));
   ASSERT_TRUE(hold_on_linux(other, c));
 
-  std::future<test::RunResult> running =
-      std::async(std::launch::async, [&] { return wine_.run({"jqjob.exe"}, folder_.path()); });
-  // When records 1 and 3 are written, seen from outside.
-  std::optional<std::chrono::steady_clock::time_point> first_written;
-  std::optional<std::chrono::steady_clock::time_point> third_written;
-  while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    const std::string bytes = folder_.read("jq.dbf");
-    const auto now = std::chrono::steady_clock::now();
-    if (!first_written && test::kopie_of(bytes, table_, 1) == "  2") first_written = now;
-    if (!third_written && test::kopie_of(bytes, table_, 3) == "  2") third_written = now;
-  }
-  const test::RunResult run = running.get();
+  // When records 1 and 3 are written, as the file system dates them.
+  const auto written = [&](const std::string& bytes, std::uint32_t n) {
+    return test::kopie_of(bytes, table_, n) == "  2";
+  };
+  test::WriteWatch writes(folder_.file("jq.dbf"),
+                          {[&](const std::string& b) { return written(b, 1) && !written(b, 3); },
+                           [&](const std::string& b) { return written(b, 3); }});
+  const test::RunResult run = wine_.run({"jqjob.exe"}, folder_.path());
+  writes.stop();
 
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
@@ -132,11 +129,11 @@ TEST_P(WineMixedJobTest, TheWindowsJobBesideALinuxProgram) {
   EXPECT_EQ(folder_.read("jq.dbf"), expected_after(table_, c));
   EXPECT_EQ(test::folder_names(folder_.path()), std::set<std::string>{"jq.dbf"});
   if (!c.exclusive) {
-    ASSERT_TRUE(first_written && third_written);
+    const std::optional<std::int64_t> retries = writes.ms_between(0, 1);
+    ASSERT_TRUE(retries.has_value()) << "the writes of records 1 and 3 were not seen apart";
     // Three attempts on record 2 (two at once, one after half a second,
     // then half a second more) lie between the two writes.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(*third_written - *first_written).count(), 800)
-        << "record 2 was given up without its second of retries";
+    EXPECT_GE(*retries, 900) << "record 2 was given up without its second of retries";
   }
 }
 
@@ -150,12 +147,13 @@ TEST_P(WineMixedJobTest, TheWindowsJobOnItsConsoleBesideALinuxProgram) {
   ASSERT_TRUE(hold_on_linux(other, c));
 
   test::JobInTerminal job(folder_.path(), wine_.shell_command({"jqjob.exe"}));
-  ASSERT_TRUE(job.wait_for_text("pozycji", 60000)) << job.terminal().plain();
+  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
   // Wine's console draws the window in pieces: wait for all of it.
-  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), c.count)); }, 15000);
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), c.count)); },
+                   test::kPatienceMs);
   EXPECT_TRUE(test::shows_result_window(console_screen(job), c.count));
   // No key: the window goes after its five seconds and the job ends.
-  auto end = job.wait_for_end(30000);
+  auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << job.terminal().plain();
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job.error_output(), "");
@@ -180,15 +178,16 @@ TEST(WineMixedJobChangeTest, AChangeMadeWhileTheWindowsJobWaitsForTheLockStands)
 
   test::JobInTerminal job(folder.path(), wine.shell_command({"jqjob.exe"}));
   // Record 1 written, then record 2 read: the job now tries for the lock.
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, 60000)) << job.terminal().plain();
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, 15000));
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, test::kPatienceMs)) << job.terminal().plain();
+  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, test::kPatienceMs));
   ASSERT_TRUE(other.write_at(table.record_offset(2) + table.field_offset("KOPIE"), "  7"));
   ASSERT_TRUE(other.unlock_record(2));
 
-  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), 3)); }, 30000);
+  test::eventually([&] { return static_cast<bool>(test::shows_result_window(console_screen(job), 3)); },
+                   test::kPatienceMs);
   EXPECT_TRUE(test::shows_result_window(console_screen(job), 3));
   job.terminal().send_keys({"x"});
-  const auto end = job.wait_for_end(15000);
+  const auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << job.terminal().plain();
   EXPECT_EQ(end->exit_code, 0);
   std::string expected = test::with_kopie(table.bytes(), table, 2, "  7");

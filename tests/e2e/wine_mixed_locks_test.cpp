@@ -198,7 +198,7 @@ TEST_F(WineMixedLocksTest, AWaitingLockWaitsForTheOtherSidesRelease) {
   ASSERT_TRUE(windows_->dialogue().send("lock " + std::to_string(kHeaderByte) + " 1 wait exclusive"));
   EXPECT_EQ(windows_->dialogue().read_line(1500), std::nullopt) << "granted while Linux held the byte";
   ASSERT_TRUE(linux_.unlock(kHeaderByte, 1).ok());
-  EXPECT_EQ(windows_->dialogue().read_line(20000), "ok");
+  EXPECT_EQ(windows_->dialogue().read_line(test::kPatienceMs), "ok");
 
   // Windows holds it now; Linux waits in a thread of its own.
   std::future<platform::FileStatus> waiting =
@@ -206,7 +206,7 @@ TEST_F(WineMixedLocksTest, AWaitingLockWaitsForTheOtherSidesRelease) {
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
       << "granted while Windows held the byte";
   ASSERT_EQ(windows_->unlock(kHeaderByte, 1), "ok");
-  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(test::kPatienceMs)), std::future_status::ready);
   EXPECT_TRUE(waiting.get().ok());
   EXPECT_EQ(windows_->lock(kHeaderByte, 1, "now", "exclusive"), kLockViolation);
 }
@@ -220,7 +220,7 @@ TEST_F(WineMixedLocksTest, LocksOfAWindowsProgramEndWithIt) {
   ASSERT_EQ(linux_lock(record_byte(2)), kLockViolation);
 
   windows_->dialogue().kill();
-  EXPECT_TRUE(test::eventually([&] { return linux_lock(record_byte(2)) == "ok"; }, 20000));
+  EXPECT_TRUE(test::eventually([&] { return linux_lock(record_byte(2)) == "ok"; }, test::kPatienceMs));
   EXPECT_EQ(said(linux_.open(path(), Access::read_write, Share::exclusive)), "ok");
 }
 

@@ -16,7 +16,7 @@ using FolderPosixTest = test::JobTest;
 TEST_F(FolderPosixTest, ADriveLetterIsNotReady) {
   EXPECT_FALSE(DISKREADY(Item("C")).as_logical());
   EXPECT_FALSE(DISKREADY(Item("c:\\")).as_logical());
-  device_->play('k', 40);  // ends the two-second window early
+  device_->play_when_waiting('k');  // ends the two-second window early
   EXPECT_FALSE(FUN_FOLDER(Item("C:\\DANE\\ROK 2024\\")).as_logical());
   const ScreenBuffer& shown = record_->shown_at_key.at(0);
   EXPECT_EQ(test::row_text(shown, 17, 43, 59), "Dysk C nie gotowy");

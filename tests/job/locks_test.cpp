@@ -58,7 +58,7 @@ TEST_F(LocksTest, AnExclusiveOpenShowsItsMessageWhileTrying) {
   platform::File other;
   ASSERT_TRUE(other.open(dir_.file("Klienci.dbf"), platform::Access::read_write, platform::Share::shared).ok());
   const std::string before = SAVESCREEN(0, 0, 24, 79).as_string();
-  device_->play('k', 40);
+  device_->play_when_waiting('k');  // during the pause after the attempt
   EXPECT_FALSE(NET_USE(Item("Klienci"), Item("kl"), Item(true), Item(1)).as_logical());
   const ScreenBuffer& trying = record_->shown_at_key.at(0);
   EXPECT_EQ(test::row_text(trying, 17, 39, 63), "Otwieram plik Klienci.dbf");
@@ -75,7 +75,7 @@ TEST_F(LocksTest, WorkFilesShowNoMessage) {
   write_table("STRUKTURA.dbf", test::kopie_table({"  1"}));
   platform::File other;
   ASSERT_TRUE(other.open(dir_.file("STRUKTURA.dbf"), platform::Access::read_write, platform::Share::shared).ok());
-  device_->play('k', 40);
+  device_->play_when_waiting('k');
   EXPECT_FALSE(NET_USE(Item("STRUKTURA"), Item("st"), Item(true), Item(1)).as_logical());
   EXPECT_EQ(test::row_text(record_->shown_at_key.at(0), 17, 30, 72), std::string(43, ' '));
 }
@@ -109,7 +109,9 @@ TEST_F(LocksTest, RecLockWithoutLimitKeepsTryingUntilTheBreakKey) {
   test::LockProbe other(dir_.file("jq.dbf"));
   ASSERT_TRUE(other.take(kRecordLockBase + 1));
   type_ahead(5);
-  device_->play(256, 30);  // Ctrl+Break, after the typed keys have been used up
+  // Ctrl+Break, in the first pause that waits: the typed keys have been
+  // used up by then.
+  device_->play_when_waiting(256);
   ProcFrame caller("MAIN", "JQ");
   caller.at(7);
   EXPECT_THROW(REC_LOCK(Item(0)), QuitUnwind);

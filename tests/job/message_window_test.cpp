@@ -26,7 +26,7 @@ class MessageWindowTest : public test::JobTest {
   // A key that arrives while the window waits (the job's statements look
   // at the keyboard too, so a key typed earlier is read before anything is
   // drawn).
-  void key_during_wait(int code) { device_->play(code, 40); }
+  void key_during_wait(int code) { device_->play_when_waiting(code); }
   // The screen as the console showed it when the n-th key was read.
   const ScreenBuffer& at_key(std::size_t n) { return record_->shown_at_key.at(n); }
 };

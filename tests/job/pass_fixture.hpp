@@ -14,12 +14,11 @@ namespace jq::test {
 class PassTest : public test::JobTest {
  protected:
   // Runs the pass and returns row 17 of the result window as it was shown.
-  // `pauses` keys typed ahead end the helpers' pauses; one more, which
-  // comes when the program next waits for a key (the window's wait, however
-  // long the pass took), closes the window.
+  // `pauses` keys typed ahead end the helpers' pauses; one more, typed
+  // once the window shows the count, closes it.
   std::string run(int pauses = 0) {
     type_ahead(pauses);
-    device_->play_when_waited('w');
+    device_->play_when_shown("Zmienielem", 'w');
     INIT_DBF();
     for (const ScreenBuffer& shot : record_->shown_at_key) {
       const std::string line = test::row_text(shot, 17, 30, 72);

@@ -14,6 +14,7 @@
 #include "runtime/switches.hpp"
 #include "runtime/text.hpp"
 #include "support/env.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -27,6 +28,11 @@ class DefaultErrorTest : public test::JobTest {
     return out;
   }
   std::string shown_when_key_read(std::size_t n) const { return screen_text(record_->shown_at_key.at(n)); }
+  // Keys typed into the error dialog, each once the dialog is on the
+  // console again.
+  void answer_dialog(std::initializer_list<int> keys) {
+    for (int key : keys) device_->play_when_shown(" Quit ", key);
+  }
   int presents_before_ = 0;
 };
 
@@ -58,21 +64,17 @@ TEST_F(DefaultErrorTest, TheTwoQuietFailuresOfSharedUseSetNeterr) {
       EXPECT_TRUE(NETERR().as_logical());
       EXPECT_TRUE(record_->shown_at_key.empty());
     } else {
-      device_->play(27, 40);  // Escape: the same dialog again
-      device_->play('r', 80);
-      device_->play('d', 120);
+      // Escape shows the same dialog again; then the choice the error
+      // allows besides Quit.
+      const bool can_retry = (c.fields.flags & kCanRetry) != 0;
+      answer_dialog({27, can_retry ? 'r' : 'd'});
       const Item answer = DEFERROR(error);
       EXPECT_FALSE(NETERR().as_logical());
-      EXPECT_GE(record_->shown_at_key.size(), 1u);
+      EXPECT_EQ(record_->shown_at_key.size(), 2u);
+      EXPECT_EQ(device_->unread(), 0u);
       record_->shown_at_key.clear();
-      if (c.fields.flags & kCanRetry) {
-        EXPECT_TRUE(answer.as_logical());
-      } else {
-        EXPECT_FALSE(answer.as_logical());
-      }
-      clear_quit_request();
-      while (INKEY({}).as_int64() != 0) {
-      }
+      EXPECT_EQ(answer.as_logical(), can_retry);
+      EXPECT_FALSE(quit_requested());
     }
   }
 }
@@ -84,8 +86,7 @@ TEST_F(DefaultErrorTest, TheDialogOffersWhatTheErrorAllowsAndEscapeShowsItAgain)
                                          .filename = "jq.dbf",
                                          .oscode = 2,
                                          .flags = kCanRetry | kCanDefault});
-  device_->play(27, 40);
-  device_->play('r', 80);
+  answer_dialog({27, 'r'});
   EXPECT_TRUE(DEFERROR(error).as_logical());
   ASSERT_EQ(record_->shown_at_key.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -94,11 +95,11 @@ TEST_F(DefaultErrorTest, TheDialogOffersWhatTheErrorAllowsAndEscapeShowsItAgain)
     EXPECT_NE(shown.find("(DOS Error 2)"), std::string::npos);
     EXPECT_NE(shown.find(" Quit    Retry    Default "), std::string::npos) << shown;
   }
-  device_->play('d', 40);
+  answer_dialog({'d'});
   EXPECT_FALSE(DEFERROR(error).as_logical());
 
   ErrorObject lock_required = new_runtime_error({.gencode = 38, .subcode = 1022, .subsystem = "DBFNTX"});
-  device_->play(13, 40);  // Enter takes the only choice, Quit
+  answer_dialog({13});  // Enter takes the only choice, Quit
   EXPECT_FALSE(DEFERROR(lock_required).as_logical());
   EXPECT_TRUE(quit_requested());  // raise_error ends the process on this
   const std::string shown = shown_when_key_read(3);
@@ -110,7 +111,7 @@ TEST_F(DefaultErrorTest, TheDialogOffersWhatTheErrorAllowsAndEscapeShowsItAgain)
 
 TEST_F(DefaultErrorTest, QuitWritesTheConsoleLinesTheLogAndLevelOne) {
   // The job's open of a missing table, answered with Quit.
-  device_->play('q', 40);
+  answer_dialog({'q'});
   EXPECT_THROW(MAIN(), test::HandlerQuit);
   EXPECT_EQ(error_level(), 1);
   EXPECT_TRUE(quit_requested());
@@ -170,6 +171,11 @@ TEST(ErrorMessage, Arguments) {
             " [ 4] = Type: L Val: .T."
             " [ 5] = Type: D Val: 20000101"
             " [ 6] = Type: N Val:          2.50");  // 13 wide: width 10 counts the part before the point
+  for (const test::NumberText& n : test::number_texts()) {
+    EXPECT_EQ(ARGUMENTS(new_runtime_error({.args = std::vector<Item>{n.value}})).as_string(),
+              " [ 1] = Type: N Val: " + n.text)
+        << n.what;
+  }
 }
 
 }  // namespace

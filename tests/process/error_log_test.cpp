@@ -10,6 +10,7 @@
 #include "job/jq.hpp"
 #include "runtime/call_stack.hpp"
 #include "support/error_log_settings.hpp"
+#include "support/number_texts.hpp"
 
 namespace jq {
 namespace {
@@ -114,6 +115,17 @@ TEST_F(ErrorLogTest, ArgumentsAndLongRoutineNames) {
   EXPECT_EQ(lines[58], "Operation .......: >");
   EXPECT_EQ(lines[59], "Arguments .......:  [ 1] = Type: C Val: x [ 2] = Type: N Val:          1");
   EXPECT_EQ(lines[65], "A_ROUTINE_NAME_LONGER :   1,234 in Module: m");
+}
+
+// STRVALUE shows a number as STR does, without its blanks; the Arguments
+// line as ARGUMENTS does, blanks kept.
+TEST_F(ErrorLogTest, NumbersAsStrShowsThem) {
+  for (const test::NumberText& n : test::number_texts()) {
+    SCOPED_TRACE(n.what);
+    EXPECT_EQ(STRVALUE(n.value).as_string(), n.text.substr(n.text.find_first_not_of(' ')));
+    LOGERROR(new_runtime_error({.gencode = 1, .subcode = 1075, .args = std::vector<Item>{n.value}}));
+    EXPECT_EQ(log_lines()[59], "Arguments .......:  [ 1] = Type: N Val: " + n.text);
+  }
 }
 
 TEST_F(ErrorLogTest, ReplacedEachTimeUnlessTheAppendFlagIsSet) {

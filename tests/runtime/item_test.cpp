@@ -114,7 +114,9 @@ TEST_F(ItemTest, WholeFloatingResultsWithZeroDecimalsBecomeIntegers) {
 TEST_F(ItemTest, NumbersWithAttributesFixedByTheirMaker) {
   const Made cases[] = {
       {Item::floating(12.5, 7, 2), ItemType::floating, 7, 2},
-      {Item::floating(12.5, 120, 2), ItemType::floating, Item::kOverflowWidth, 2},
+      // Too wide to show: the widest width, never the overflow mark by chance.
+      {Item::floating(12.5, 120, 2), ItemType::floating, Item::kWidestWidth, 2},
+      {Item::floating(12.5, Item::kOverflowWidth, 2), ItemType::floating, Item::kOverflowWidth, 2},
       {Item::floating(12.5, -3, -1), ItemType::floating, 0, 0},
       {Item::integer(42, 3), ItemType::integer, 3, 0},
       {Item::integer(5000000000, 12), ItemType::long_integer, 12, 0},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/run_state.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -20,12 +21,16 @@ Item set2(int n, V v) {
   return SET(args(n, v));
 }
 
-TEST_F(SettingsTest, DefaultsOfEveryKind) {
+// What SET reads back for every setting at start: its kind and default.
+// A text setting that starts with no text ("none") reads back as NIL, the
+// line-break setting as the console's line break; "" is the empty text.
+TEST_F(SettingsTest, EverySettingReadsBackItsDefault) {
   struct Case {
     int number;
     Item expected;
   };
-  const Case cases[] = {
+  const Item none;
+  const std::vector<Case> cases = {
       {1, Item(false)},
       {2, Item(false)},
       {3, Item(2)},
@@ -34,6 +39,8 @@ TEST_F(SettingsTest, DefaultsOfEveryKind) {
       {6, Item("")},
       {7, Item("")},
       {8, Item(true)},
+      {9, Item(false)},
+      {10, Item(false)},
       {11, Item(false)},
       {12, Item(true)},
       {13, Item(false)},
@@ -42,22 +49,54 @@ TEST_F(SettingsTest, DefaultsOfEveryKind) {
       {16, Item(1)},
       {17, Item(true)},
       {18, Item(false)},
+      {19, none},
       {20, Item("SCREEN")},
+      {21, Item(false)},
+      {22, none},
       {23, Item(false)},
       {24, Item("PRN")},
+      {25, Item(0)},
+      {26, Item(false)},
+      {27, Item(false)},
       {28, Item(true)},
+      {29, Item(false)},
+      {30, Item(false)},
+      {31, Item(true)},
+      {32, Item(true)},
+      {33, Item(false)},
       {34, Item("::")},
+      {35, Item(false)},
+      {36, Item(0)},
+      {37, Item(false)},
+      {38, Item(true)},
       {39, Item(128)},
+      {40, Item(0)},
+      {41, Item(0)},
+      {42, Item("")},
+      {43, Item(false)},
+      {44, Item(true)},
+      {45, Item(true)},
+      {46, Item(0)},
+      {47, Item(0)},
       {100, Item("EN")},
+      {101, Item(true)},
+      {102, Item(true)},
       {103, Item("trace.log")},
       {104, Item(2)},
       {105, Item(0)},
       {106, Item(0)},
       {107, Item("\\")},
       {108, Item(8)},
+      {109, Item(true)},
       {110, Item(0)},
+      {111, Item(false)},
       {112, Item(false)},
+      {113, Item(1)},
+      {114, Item(0)},
+      {115, none},
       {116, Item(true)},
+      {117, Item(false)},
+      {118, Item(console_line_break())},
   };
   for (const Case& c : cases) {
     Item value = set1(c.number);
@@ -71,6 +110,30 @@ TEST_F(SettingsTest, DefaultsOfEveryKind) {
   ASSERT_EQ(log.as_array().size(), 2u);
   EXPECT_EQ(log.as_array()[0].as_string(), "error.log");
   EXPECT_FALSE(log.as_array()[1].as_logical());
+  // Every number from 1 to 47 and from 100 to 119 exists, no other.
+  for (int n = 1; n <= 119; ++n) EXPECT_EQ(setting_exists(n), n <= 47 || n >= 100) << n;
+}
+
+// A setting with no text keeps none until one is given; NIL then sets the
+// empty text. The line-break setting follows the console's line break
+// (CR LF while the console runs) until it is given one of its own.
+TEST_F(SettingsTest, TextSettingsWithoutTextAndTheLineBreak) {
+  for (int n : {19, 22, 115}) {
+    EXPECT_TRUE(set2(n, "name.txt").is_nil()) << n;
+    EXPECT_EQ(set2(n, Item()).as_string(), "name.txt") << n;
+    EXPECT_TRUE(set1(n).is_string()) << n;
+    EXPECT_EQ(set1(n).as_string(), "") << n;
+    EXPECT_EQ(setting_text(n), "") << n;
+  }
+  set_console_line_break("\r\n");
+  EXPECT_EQ(set1(118).as_string(), "\r\n");
+  set_console_line_break("\n");
+  EXPECT_EQ(set1(118).as_string(), "\n");
+  EXPECT_EQ(set2(118, "|").as_string(), "\n");
+  set_console_line_break("\r\n");
+  EXPECT_EQ(set1(118).as_string(), "|");
+  set_console_line_break("\n");
+  EXPECT_TRUE(recorder_.empty());
 }
 
 TEST_F(SettingsTest, NumbersOutsideTheTableGiveNil) {

@@ -77,12 +77,16 @@ class JobInTerminal {
   TmuxSession& terminal() { return *terminal_; }
   TerminalScreen screen() { return terminal_->capture(); }
 
-  bool wait_for_text(const std::string& text, int timeout_ms = 10000) {
+  bool wait_for_text(const std::string& text, int timeout_ms = kPatienceMs) {
     return terminal_->wait_for_text(text, timeout_ms);
+  }
+  template <class Check>
+  bool wait_for_screen(Check check, int timeout_ms = kPatienceMs) {
+    return terminal_->wait_for_screen(check, timeout_ms);
   }
 
   // The job's process id once it has started; 0 at the deadline.
-  int pid(int timeout_ms = 10000) {
+  int pid(int timeout_ms = kPatienceMs) {
     int id = 0;
     eventually(
         [&] {
@@ -105,13 +109,13 @@ class JobInTerminal {
           std::istringstream in(file_text(info("start")));
           return static_cast<bool>(in >> start) && start > 0;
         },
-        10000);
+        kPatienceMs);
     return (wall_clock_ns() - start) / 1000000;
   }
 
   // The exit code and duration once the job has ended; nothing at the
   // deadline (the job still runs).
-  std::optional<End> wait_for_end(int timeout_ms = 10000) {
+  std::optional<End> wait_for_end(int timeout_ms = kPatienceMs) {
     std::optional<End> end;
     eventually(
         [&] {

@@ -12,14 +12,15 @@
 #include "support/job_screens.hpp"
 #include "support/job_terminal.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_watch.hpp"
 
 namespace jq::test {
 
 struct WindowRun {
   std::int64_t window_after_ms = 0;  // from the start of the job
-  // When records 1 and 3 were seen written, from the start of the job.
-  std::optional<std::int64_t> first_written_ms;
-  std::optional<std::int64_t> third_written_ms;
+  // From the write of record 1 to the write of record 3, as the file
+  // system dated them.
+  std::optional<std::int64_t> first_to_third_ms;
   int exit_code = -1;
   std::string error_output;
   std::string screen_problems;  // anything other than the job's screens
@@ -31,27 +32,29 @@ struct WindowRun {
 // waits for the end.
 inline WindowRun run_to_window(const TempDir& folder, const DbfBuilder& table, long count) {
   WindowRun run;
+  const auto written = [&](const std::string& bytes, std::uint32_t n) {
+    return test::kopie_of(bytes, table, n) == "  2";
+  };
+  WriteWatch writes(folder.file("jq.dbf"), {[&](const std::string& b) { return written(b, 1) && !written(b, 3); },
+                                            [&](const std::string& b) { return written(b, 3); }});
   JobInTerminal job(folder.path());
   const bool shown = test::eventually(
       [&] {
-        // The screen first: once it shows the window, the table read after
-        // it holds every write of the pass.
         const std::string text = job.terminal().plain();
-        const std::string bytes = folder.read("jq.dbf");
-        if (!run.first_written_ms && test::kopie_of(bytes, table, 1) == "  2") run.first_written_ms = job.elapsed_ms();
-        if (!run.third_written_ms && test::kopie_of(bytes, table, 3) == "  2") run.third_written_ms = job.elapsed_ms();
         if (text.find("Error") != std::string::npos) run.screen_problems = text;
         return text.find("pozycji") != std::string::npos;
       },
-      15000);
+      kPatienceMs);
   run.window_after_ms = job.elapsed_ms();
+  writes.stop();
+  run.first_to_third_ms = writes.ms_between(0, 1);
   if (!shown) {
     run.screen_problems += "\nno result window:\n" + job.terminal().plain();
     return run;
   }
   if (!test::shows_result_window(job.screen(), count)) run.screen_problems += job.terminal().plain();
   job.terminal().send_keys({"x"});
-  if (auto end = job.wait_for_end(5000)) run.exit_code = end->exit_code;
+  if (auto end = job.wait_for_end()) run.exit_code = end->exit_code;
   run.error_output = job.error_output();
   if (!test::is_blank(job.screen())) run.screen_problems += "\nnot blank after the run:\n" + job.terminal().plain();
   return run;

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.hpp"
+
 extern char** environ;
 
 namespace jq::test {
@@ -115,7 +117,7 @@ class LineDialogue {
 
   // Sends one line and returns the one line of the answer ("" when none
   // came before the deadline).
-  std::string ask(const std::string& line, int timeout_ms = 20000) {
+  std::string ask(const std::string& line, int timeout_ms = kPatienceMs) {
     if (!send(line)) return "";
     return read_line(timeout_ms).value_or("");
   }

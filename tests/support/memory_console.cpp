@@ -1,7 +1,6 @@
 #include "support/memory_console.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/clock.hpp"
 
@@ -43,15 +42,40 @@ void MemoryConsole::present(const PresentRequest& request) {
 }
 
 void MemoryConsole::play(int code, int after_ms) {
-  events_.push_back({platform::monotonic_ms() + after_ms, false, code, 0, 0});
+  Event event;
+  event.due_ms = platform::monotonic_ms() + after_ms;
+  event.code = code;
+  events_.push_back(std::move(event));
 }
 
-void MemoryConsole::play_when_waited(int code) {
-  events_.push_back({std::numeric_limits<std::int64_t>::max(), false, code, 0, 0, true});
+void MemoryConsole::play_when_shown(const std::string& text, int code) {
+  Event event;
+  event.code = code;
+  event.when_shown = text;
+  events_.push_back(std::move(event));
+}
+
+void MemoryConsole::play_when_waiting(int code) {
+  Event event;
+  event.code = code;
+  event.when_waiting = true;
+  events_.push_back(std::move(event));
 }
 
 void MemoryConsole::play_mouse(Mouse what, int row, int column, int after_ms) {
-  events_.push_back({platform::monotonic_ms() + after_ms, true, static_cast<int>(what), row, column});
+  Event event;
+  event.due_ms = platform::monotonic_ms() + after_ms;
+  event.mouse = true;
+  event.code = static_cast<int>(what);
+  event.row = row;
+  event.column = column;
+  events_.push_back(std::move(event));
+}
+
+bool MemoryConsole::due(const Event& event) const {
+  if (event.due_ms > platform::monotonic_ms()) return false;
+  if (!event.when_shown.empty() && !shows_text(record_->shown, event.when_shown)) return false;
+  return !event.when_waiting || event.waited;
 }
 
 // The mask rules of the console binding: a mouse event counts only when
@@ -77,7 +101,7 @@ int MemoryConsole::read_key(int event_mask) {
   }
   // A mouse event the mask does not ask for is used up without a code, and
   // the next event is looked at.
-  while (!events_.empty() && events_.front().due_ms <= platform::monotonic_ms()) {
+  while (!events_.empty() && due(events_.front())) {
     Event event = events_.front();
     events_.pop_front();
     int code = event.mouse ? mouse_code(event, event_mask) : event.code;
@@ -89,15 +113,20 @@ int MemoryConsole::read_key(int event_mask) {
   return 0;
 }
 
+// A key typed into a wait ends it at once. Nothing the program shows can
+// change while it waits, so a key waiting for a text leaves the wait to
+// its own length.
 void MemoryConsole::wait_for_input(int milliseconds) {
   if (on_wait_) on_wait_();
-  if (!events_.empty() && events_.front().on_wait) {
-    events_.front().due_ms = platform::monotonic_ms();
-    return;
-  }
+  ++record_->waits;
   if (!events_.empty()) {
-    std::int64_t until_due = events_.front().due_ms - platform::monotonic_ms();
-    milliseconds = static_cast<int>(std::clamp<std::int64_t>(until_due, 0, milliseconds));
+    Event& next = events_.front();
+    if (next.when_waiting) next.waited = true;
+    if (due(next)) return;
+    if (next.when_shown.empty()) {
+      std::int64_t until_due = next.due_ms - platform::monotonic_ms();
+      milliseconds = static_cast<int>(std::clamp<std::int64_t>(until_due, 0, milliseconds));
+    }
   }
   platform::sleep_ms(milliseconds);
 }
@@ -113,6 +142,13 @@ std::string rectangle_text(const ScreenBuffer& screen, int top, int left, int bo
   std::string text;
   for (int row = top; row <= bottom; ++row) text += row_text(screen, row, left, right) + "\n";
   return text;
+}
+
+bool shows_text(const ScreenBuffer& screen, const std::string& text) {
+  for (int row = 0; row < screen.rows(); ++row) {
+    if (row_text(screen, row).find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::uint8_t attribute_at(const ScreenBuffer& screen, int row, int column) { return screen.at(row, column).attribute; }

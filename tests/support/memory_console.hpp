@@ -1,7 +1,8 @@
 // MemoryConsole: a console device in memory for the tests. It keeps what
 // the upper layers drew (ScreenBuffer) apart from what a flush sent to the
 // "console" (shown), so tests see both the cells and the batching; it plays
-// keys and mouse events from a script, optionally not before a delay.
+// keys and mouse events from a script: at once, after a delay, or when the
+// program has shown a text or is waiting for input.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class MemoryConsole final : public BufferedConsoleDevice {
     std::vector<int> shapes;                 // every shape sent, in order
     std::vector<int> masks;                  // every event mask read_key saw
     std::vector<ScreenBuffer> shown_at_key;  // the console when each code was read
+    int waits = 0;                           // times the program idled waiting for input
     std::string standard_output;
     std::string standard_error;
     bool started = false;
@@ -42,13 +44,18 @@ class MemoryConsole final : public BufferedConsoleDevice {
   // the device), so tests keep a shared handle to it.
   std::shared_ptr<Record> record() const { return record_; }
 
+  // Scripted keys come in the order played. play: due at once, or after a
+  // delay (for the tests of waiting itself). The other two are a user who
+  // answers what the program asks, however long it took to ask: a key due
+  // once the console shows `text`, or once the program waits for input
+  // (a key typed into a wait, never read ahead by the job's own looks).
   void play(int code, int after_ms = 0);
-  // A key that comes only when the program waits for one (a key look
-  // between statements does not see it): for a key meant for a wait that
-  // lies after work of unknown length.
-  void play_when_waited(int code);
+  void play_when_shown(const std::string& text, int code);
+  void play_when_waiting(int code);
   void play_mouse(Mouse what, int row, int column, int after_ms = 0);
   void play_break() { break_requested_ = true; }
+  // Scripted events not read yet.
+  std::size_t unread() const { return events_.size(); }
   void set_keyboard_present(bool present) { keyboard_ = present; }
   // Runs each time a wait for a key really waits (no key at hand): the
   // moment a test's "other program" acts while the code under test pauses.
@@ -68,14 +75,17 @@ class MemoryConsole final : public BufferedConsoleDevice {
 
  private:
   struct Event {
-    std::int64_t due_ms;
-    bool mouse;
-    int code;  // key code, or the Mouse kind
-    int row;
-    int column;
-    bool on_wait = false;  // due_ms is set when the program waits
+    std::int64_t due_ms = 0;
+    bool mouse = false;
+    int code = 0;  // key code, or the Mouse kind
+    int row = 0;
+    int column = 0;
+    std::string when_shown;     // due only while the console shows this
+    bool when_waiting = false;  // due only once the program has waited
+    bool waited = false;
   };
 
+  bool due(const Event& event) const;
   int mouse_code(const Event& event, int mask);
 
   int rows_;
@@ -93,6 +103,8 @@ class MemoryConsole final : public BufferedConsoleDevice {
 // Cell helpers for assertions.
 std::string row_text(const ScreenBuffer& screen, int row, int left = 0, int right = -1);
 std::string rectangle_text(const ScreenBuffer& screen, int top, int left, int bottom, int right);
+// Whether some row of the screen holds the text.
+bool shows_text(const ScreenBuffer& screen, const std::string& text);
 std::uint8_t attribute_at(const ScreenBuffer& screen, int row, int column);
 
 }  // namespace jq::test

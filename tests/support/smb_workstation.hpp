@@ -45,7 +45,7 @@ class SmbWorkstation {
   explicit SmbWorkstation(const SambaServer& server)
       : dialogue_({kPython, smb_client_program(), std::to_string(server.port())}, server.folder()) {
     // A loaded machine starts Python and its SMB library slowly.
-    start_answer_ = dialogue_.read_line(60000).value_or("");
+    start_answer_ = dialogue_.read_line(kPatienceMs).value_or("");
   }
 
   bool ready() const { return start_answer_ == "ready"; }

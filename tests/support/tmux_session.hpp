@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.hpp"
+
 namespace jq::test {
 
 // One screen cell as the terminal shows it. Colours are ANSI indexes 0-15
@@ -180,12 +182,20 @@ class TmuxSession {
   }
 
   // Waits until the plain screen holds the text; false at the deadline.
-  bool wait_for_text(const std::string& text, int timeout_ms = 5000) {
+  bool wait_for_text(const std::string& text, int timeout_ms = kPatienceMs) {
     return wait_until([&] { return plain().find(text) != std::string::npos; }, timeout_ms);
   }
 
+  // Waits until the captured screen passes `check` (a TerminalScreen to a
+  // bool); false at the deadline. Programs draw a screen piece by piece, so
+  // a test waits for the piece it needs, not for the first one drawn.
+  template <class Check>
+  bool wait_for_screen(Check check, int timeout_ms = kPatienceMs) {
+    return wait_until([&] { return static_cast<bool>(check(capture())); }, timeout_ms);
+  }
+
   // Waits for the command to end; its exit status, or -1 at the deadline.
-  int wait_for_exit(int timeout_ms = 5000) {
+  int wait_for_exit(int timeout_ms = kPatienceMs) {
     int status = -1;
     wait_until(
         [&] {

@@ -23,7 +23,7 @@ class WindowsLockHolder {
   WindowsLockHolder(const WineRunner& wine, const std::filesystem::path& folder)
       : dialogue_(wine.command({kProgram}), folder) {
     // A cold wine loads for a few seconds; a loaded machine needs more.
-    ready_ = dialogue_.read_line(60000) == "ready";
+    ready_ = dialogue_.read_line(2 * kPatienceMs) == "ready";
   }
 
   bool ready() const { return ready_; }

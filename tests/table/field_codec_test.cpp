@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/date.hpp"
+#include "runtime/number_format.hpp"
 
 namespace jq {
 namespace {
@@ -98,6 +99,35 @@ TEST(FieldCodec, ValuesByKind) {
     EXPECT_EQ(v.width(), c.width);
     EXPECT_EQ(v.decimals(), c.decimals);
   }
+}
+
+// Width 99 marks an overflowed number; a field 99 or more characters wide
+// must not read as one. Its number is as wide as a number can be, 98, and
+// shows its digits.
+TEST(FieldCodec, WideNumericFieldsNeverReadAsOverflowed) {
+  struct Case {
+    std::uint32_t length;
+    std::uint8_t decimals;
+    int width;
+  };
+  const Case cases[] = {{98, 0, 98}, {99, 0, 98}, {120, 0, 98}, {100, 1, 98}, {101, 1, 98}, {120, 2, 98}, {50, 2, 47}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + "," + std::to_string(c.decimals));
+    const std::string text = c.decimals == 0 ? "42" : "42." + std::string(c.decimals, '5');
+    const Item v =
+        decode_field(field(FieldKind::numeric, c.length, c.decimals), std::string(c.length - text.size(), ' ') + text);
+    EXPECT_EQ(v.width(), c.width);
+    EXPECT_EQ(v.decimals(), c.decimals);
+    EXPECT_NE(v.width(), Item::kOverflowWidth);
+    const std::string shown = number_display(v);
+    EXPECT_EQ(shown.find('*'), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - text.size()), text);
+  }
+  // Given by a maker, widths above 99 are held as the widest too; only a
+  // maker that means the mark gives 99.
+  EXPECT_EQ(Item::floating(1.5, 120, 1).width(), Item::kWidestWidth);
+  EXPECT_EQ(Item::integer(15, 300).width(), Item::kWidestWidth);
+  EXPECT_EQ(Item::floating(1.5, Item::kOverflowWidth, 1).width(), Item::kOverflowWidth);
 }
 
 TEST(FieldCodec, CharacterLogicalDate) {

@@ -293,25 +293,31 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::size_t at) const {
   std::vector<int> n = numbers_of(parameters);
   const Modifiers held = modifiers_from(n.size() > 1 ? n[1] : 1);
   if (final == '~') {
-    if (n[0] == 27 && n.size() > 2) {  // modifyOtherKeys: CSI 27 ; m ; code ~
-      return Parsed::done(length, key_event(character_key_code(n[2] == 13 ? 0 : n[2], modifiers_from(n[1]))));
-    }
+    if (n[0] == 27 && n.size() > 2) return key_by_code(length, n[2], n[1]);  // modifyOtherKeys
     std::optional<SpecialKey> key = tilde_key(n[0]);
     return key ? Parsed::key_press(length, *key, held) : Parsed::done(length, std::nullopt);
   }
-  if (final == 'u') {  // CSI code ; m u
-    switch (n[0]) {
-      case 27: return Parsed::key_press(length, SpecialKey::escape, held);
-      case 13: return Parsed::key_press(length, SpecialKey::enter, held);
-      case 9: return Parsed::key_press(length, SpecialKey::tab, held);
-      case 127:
-      case 8: return Parsed::key_press(length, SpecialKey::backspace, held);
-      default: return Parsed::done(length, key_event(character_key_code(n[0] <= 127 ? n[0] : 0, held)));
-    }
-  }
+  if (final == 'u') return key_by_code(length, n[0], n.size() > 1 ? n[1] : 1);  // CSI code ; m u
   if (final == 'Z') return Parsed::key_press(length, SpecialKey::tab, Modifiers{true, held.ctrl, held.left_alt, false});
   std::optional<SpecialKey> key = final_key(final, false);
   return key ? Parsed::key_press(length, *key, held) : Parsed::done(length, std::nullopt);
+}
+
+// A key the terminal reports by its character code with the modifiers
+// held: CSI code ; m u, and xterm's modifyOtherKeys form CSI 27 ; m ; code ~
+// that terminals send for Enter, Tab and Escape with modifiers without
+// being asked. Both read the same table: the keys with a special row, then
+// the characters.
+KeyDecoder::Parsed KeyDecoder::key_by_code(std::size_t length, int code, int modifier_parameter) {
+  const Modifiers held = modifiers_from(modifier_parameter);
+  switch (code) {
+    case 27: return Parsed::key_press(length, SpecialKey::escape, held);
+    case 13: return Parsed::key_press(length, SpecialKey::enter, held);
+    case 9: return Parsed::key_press(length, SpecialKey::tab, held);
+    case 127:
+    case 8: return Parsed::key_press(length, SpecialKey::backspace, held);
+    default: return Parsed::done(length, key_event(character_key_code(code <= 127 ? code : 0, held)));
+  }
 }
 
 KeyDecoder::Parsed KeyDecoder::parse_ss3(std::size_t at) const {

@@ -17,6 +17,7 @@
 #include "console/win32/console_device.hpp"
 #include "console/win32/console_records.hpp"
 #include "console/win32/control_handler.hpp"
+#include "support/eventually.hpp"
 
 namespace jq::win32 {
 namespace {
@@ -321,13 +322,7 @@ TEST_F(Win32ConsoleDeviceTest, CtrlBreakFromTheConsoleIsTheBreakCode) {
   }
   // The system calls the handler on a thread of its own, whenever it gets
   // to it; the guard is only for a break that never comes.
-  bool seen = false;
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && std::chrono::steady_clock::now() < guard) {
-    seen = device_.read_key(kEventKeyboard) == key::kBreak;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(test::eventually([&] { return device_.read_key(kEventKeyboard) == key::kBreak; }));
   EXPECT_EQ(device_.read_key(kEventKeyboard), 0) << "reported once";
 }
 
@@ -364,13 +359,7 @@ TEST_F(Win32ControlHandlerTest, TheCloseEventIsABreakSeenWhileTheHandlerHoldsThe
   // Taken before the handler starts, so its whole hold lies after it.
   const auto start = std::chrono::steady_clock::now();
   std::thread system_thread([&] { EXPECT_TRUE(on_control_event(CTRL_CLOSE_EVENT)); });
-  bool seen = false;
-  const auto guard = start + std::chrono::seconds(30);
-  while (!seen && std::chrono::steady_clock::now() < guard) {
-    seen = device_.read_key(kEventKeyboard) == key::kBreak;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(test::eventually([&] { return device_.read_key(kEventKeyboard) == key::kBreak; }));
   system_thread.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500))
       << "the handler returned before the run could end in order";

@@ -22,20 +22,16 @@ namespace {
 using test::DbfBuilder;
 using test::job_record;
 
-// Generous: the job's own waits add up to about six seconds.
-constexpr const char* kDeadlineSeconds = "60";
-
 // Runs the job in `folder` in a session of its own (run_program starts it
-// with setsid and standard input from /dev/null), killed at the deadline.
+// with setsid and standard input from /dev/null), killed at the deadline
+// (the patience; the job's own waits add up to about six seconds).
 test::RunResult run_unattended(const test::TempDir& folder) {
-  return test::run_program({"/usr/bin/timeout", "-s", "KILL", kDeadlineSeconds, test::job_program()},
-                           folder.path().string());
+  return test::run_program({test::job_program()}, test::RunOptions{.folder = folder.path().string()});
 }
 
 void expect_ended_by_itself(const test::RunResult& run) {
+  EXPECT_FALSE(run.timed_out) << "the job hung and was killed at the deadline";
   EXPECT_EQ(run.signal, 0);
-  EXPECT_NE(run.exit_code, 137) << "the job hung and was killed at the deadline";
-  EXPECT_NE(run.exit_code, 124) << "the job hung and was stopped at the deadline";
 }
 
 TEST(JobWithoutTerminalTest, DoesItsWorkAndEndsByItself) {
@@ -127,10 +123,9 @@ TEST(JobWithoutTerminalTest, WithNoDescriptorLeftForTheLogTheReportGoesToTheErro
   table.record(" a         F");
   folder.write("jq.dbf", table.bytes());
 
-  const test::RunResult run = test::run_program({"/bin/sh", "-c",
-                                                 std::string("ulimit -n 4 && exec /usr/bin/timeout -s KILL ") +
-                                                     kDeadlineSeconds + " " + test::shell_quote(test::job_program())},
-                                                folder.path().string());
+  const test::RunResult run =
+      test::run_program({"/bin/sh", "-c", "ulimit -n 4 && exec " + test::shell_quote(test::job_program())},
+                        test::RunOptions{.folder = folder.path().string()});
   expect_ended_by_itself(run);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_FALSE(folder.exists("error.log"));

@@ -50,8 +50,9 @@ TEST_P(JobSideFileTest, IsNeitherWrittenThroughNorWaitedOn) {
 
   // Killed at the deadline if it waits on the FIFO.
   const test::RunResult run =
-      test::run_program({"/usr/bin/timeout", "-s", "KILL", "60", test::job_program()}, folder.path().string());
-  EXPECT_EQ(run.exit_code, 1) << "137: the job waited until it was killed";
+      test::run_program({test::job_program()}, test::RunOptions{.folder = folder.path().string()});
+  EXPECT_FALSE(run.timed_out) << "the job waited until it was killed";
+  EXPECT_EQ(run.exit_code, 1);
 
   const auto status = std::filesystem::symlink_status(planted);
   if (c.planted == Planted::fifo) {

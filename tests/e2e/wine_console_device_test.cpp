@@ -27,8 +27,8 @@ TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
   test::JobInTerminal run(folder.path(), wine.shell_command({kConsoleTests, "--gtest_filter=Win32ConsoleDevice*"}) +
                                              " > " + test::shell_quote(report.string()) + " 2>&1");
   auto end = run.wait_for_end(120000);
-  ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::file_text(report);
-  const std::string output = test::file_text(report);
+  ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::read_file(report);
+  const std::string output = test::read_file(report);
   EXPECT_EQ(end->exit_code, 0) << output;
   std::smatch passed;
   ASSERT_TRUE(std::regex_search(output, passed, std::regex(R"(\[  PASSED  \] (\d+) tests?)"))) << output;

@@ -66,7 +66,7 @@ class WineConsoleKeysTest : public ::testing::Test {
 
   // The codes the program has taken so far.
   std::vector<int> taken() {
-    std::istringstream in(test::file_text(folder_.path() / "keys.txt"));
+    std::istringstream in(test::read_file(folder_.path() / "keys.txt"));
     std::vector<int> codes;
     for (int code; in >> code;) codes.push_back(code);
     return codes;

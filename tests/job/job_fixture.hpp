@@ -15,10 +15,10 @@
 #include "runtime/raise.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
+#include "support/job_tables.hpp"
 #include "support/memory_console.hpp"
 #include "support/temp_dir.hpp"
 #include "table/dbcmd.hpp"
-#include "table/dbf_builder.hpp"
 #include "table/work_areas.hpp"
 
 namespace jq::test {
@@ -73,17 +73,5 @@ class JobTest : public ::testing::Test {
   MemoryConsole* device_ = nullptr;
   std::shared_ptr<MemoryConsole::Record> record_;
 };
-
-// The table of the job: a name, KOPIE numeric of length 3.
-inline DbfBuilder kopie_table(const std::vector<std::string>& kopie_values, const std::string& deleted = "") {
-  DbfBuilder table({{"NAZWA", 'C', 6, 0}, {"KOPIE", 'N', 3, 0}});
-  for (std::size_t i = 0; i < kopie_values.size(); ++i) {
-    const char flag = i < deleted.size() && deleted[i] == '*' ? '*' : ' ';
-    std::string name = "rec" + std::to_string(i + 1);
-    name.resize(6, ' ');
-    table.record(std::string(1, flag) + name + kopie_values[i]);
-  }
-  return table;
-}
 
 }  // namespace jq::test

@@ -8,7 +8,7 @@
 #include "console/screen.hpp"
 #include "job_fixture.hpp"
 #include "runtime/call_stack.hpp"
-#include "table/lock_probe.hpp"
+#include "support/lock_probe.hpp"
 
 namespace jq {
 namespace {

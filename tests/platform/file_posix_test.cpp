@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
 #include "platform/posix/file_syscalls.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq::platform {
@@ -30,57 +30,8 @@ class FilePosixTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
-// Another program: a child process runs `work` (which opens and locks
-// through objects the test declared, so they stay alive in the child),
-// tells the parent whether it worked, and holds everything until release()
-// or the end of the object.
-class OtherProcess {
- public:
-  explicit OtherProcess(const std::function<bool()>& work) {
-    int ready[2];
-    int go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      const char answer = work() ? 'y' : 'n';
-      if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
-      char c;
-      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    go_ = go[1];
-    char answer = 'n';
-    while (::read(ready[0], &answer, 1) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    worked_ = answer == 'y';
-  }
-  ~OtherProcess() { release(); }
-  OtherProcess(const OtherProcess&) = delete;
-  OtherProcess& operator=(const OtherProcess&) = delete;
-
-  bool worked() const { return worked_; }
-  void release() {
-    if (pid_ <= 0) return;
-    const char c = 'x';
-    if (::write(go_, &c, 1) != 1) ::kill(pid_, SIGKILL);
-    ::close(go_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  bool worked_ = false;
-};
+// Another program: a forked child that holds what it opened and locked.
+using OtherProcess = test::HoldingChild;
 
 TEST_F(FilePosixTest, ShareModesAgainstAnotherProcess) {
   File held;
@@ -125,18 +76,12 @@ TEST_F(FilePosixTest, LockOfAnotherProcessIsRefusedAtOnceOrWaitedFor) {
   releaser.join();
 }
 
-// Runs `body` in a child process and returns its exit code, so that a
-// resource limit or a signal disposition never leaks into the test binary.
-int in_child(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
+// A resource limit or a signal disposition set in the child never leaks
+// into the test binary.
+using test::run_in_child;
 
 TEST_F(FilePosixTest, FileSizeLimitIsDiskFull) {
-  const int code = in_child([&] {
+  const int code = run_in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{150, 150};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;

@@ -13,6 +13,7 @@
 #include "runtime/error_object.hpp"
 #include "runtime/number_format.hpp"
 #include "runtime/settings.hpp"
+#include "support/error_match.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -153,12 +154,12 @@ TEST_F(ArithmeticTest, ZeroDivisorIsRaisedForSubstitution) {
     EXPECT_EQ(result.as_double(), 0.0);
     ASSERT_EQ(recorder_.errors().size(), 1u) << c.symbol;
     const ErrorObject& e = recorder_.last();
-    EXPECT_EQ(e.subsystem, "BASE");
-    EXPECT_EQ(e.gencode, kGenZeroDivisor);
-    EXPECT_EQ(e.subcode, c.subcode);
-    EXPECT_EQ(e.operation, c.symbol);
-    EXPECT_EQ(e.description, "Zero divisor");
-    EXPECT_EQ(e.flags(), kCanSubstitute);
+    EXPECT_TRUE(test::error_is(e, {.gencode = kGenZeroDivisor,
+                                   .subcode = c.subcode,
+                                   .subsystem = "BASE",
+                                   .operation = c.symbol,
+                                   .description = "Zero divisor",
+                                   .flags = kCanSubstitute}));
     ASSERT_TRUE(e.args.has_value());
     ASSERT_EQ(e.args->size(), 2u);
     EXPECT_EQ((*e.args)[0].as_double(), c.left.as_double());
@@ -202,11 +203,11 @@ TEST_F(ArithmeticTest, OtherPairingsAreArgumentErrorsForSubstitution) {
     EXPECT_EQ(c.operation(c.left, c.right).as_string(), "sub") << c.symbol;
     ASSERT_EQ(recorder_.errors().size(), 1u) << c.symbol;
     const ErrorObject& e = recorder_.last();
-    EXPECT_EQ(e.gencode, kGenArgument);
-    EXPECT_EQ(e.subcode, c.subcode);
-    EXPECT_EQ(e.operation, c.symbol);
-    EXPECT_EQ(e.subsystem, "BASE");
-    EXPECT_EQ(e.flags(), kCanSubstitute);
+    EXPECT_TRUE(test::error_is(e, {.gencode = kGenArgument,
+                                   .subcode = c.subcode,
+                                   .subsystem = "BASE",
+                                   .operation = c.symbol,
+                                   .flags = kCanSubstitute}));
     ASSERT_TRUE(e.args.has_value());
     ASSERT_EQ(e.args->size(), 2u);
     EXPECT_EQ((*e.args)[0].type(), c.left.type());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/settings.hpp"
+#include "support/error_match.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -92,11 +93,9 @@ TEST_F(CompareTest, GreaterWithOtherTypesRaises1075ForSubstitution) {
   EXPECT_TRUE(item_greater(Item("AB"), Item(1)));
   ASSERT_EQ(recorder_.errors().size(), 1u);
   const ErrorObject& e = recorder_.last();
-  EXPECT_EQ(e.gencode, 1);
-  EXPECT_EQ(e.subcode, 1075);
-  EXPECT_EQ(e.operation, ">");
   EXPECT_TRUE(e.can_substitute);
   EXPECT_FALSE(e.can_default);
+  EXPECT_TRUE(test::error_is(e, {.gencode = 1, .subcode = 1075, .operation = ">"}));
   ASSERT_TRUE(e.args.has_value());
   EXPECT_EQ((*e.args)[0].as_string(), "AB");
 

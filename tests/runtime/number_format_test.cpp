@@ -15,6 +15,7 @@
 #include "runtime/arithmetic.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/settings.hpp"
+#include "support/error_match.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -323,12 +324,12 @@ TEST_F(NumberFormatTest, StrArgumentErrorIsRaisedForSubstitution) {
     EXPECT_EQ(result.as_string(), "substitute");
     ASSERT_EQ(recorder_.errors().size(), 1u);
     const ErrorObject& e = recorder_.last();
-    EXPECT_EQ(e.gencode, kGenArgument);
-    EXPECT_EQ(e.subcode, 1099);
-    EXPECT_EQ(e.subsystem, "BASE");
-    EXPECT_EQ(e.operation, "STR");
-    EXPECT_EQ(e.description, "Argument error");
-    EXPECT_EQ(e.flags(), kCanSubstitute);
+    EXPECT_TRUE(test::error_is(e, {.gencode = kGenArgument,
+                                   .subcode = 1099,
+                                   .subsystem = "BASE",
+                                   .operation = "STR",
+                                   .description = "Argument error",
+                                   .flags = kCanSubstitute}));
     EXPECT_EQ(e.procname, "STR");
     EXPECT_EQ(e.procline, 0);
     EXPECT_EQ(e.modulename, "number_format");
@@ -369,10 +370,8 @@ TEST_F(NumberFormatTest, LtrimOfANonStringIsAnArgumentError) {
     EXPECT_EQ(LTRIM(value).as_string(), "sub");
     ASSERT_EQ(recorder_.errors().size(), 1u);
     const ErrorObject& e = recorder_.last();
-    EXPECT_EQ(e.gencode, kGenArgument);
-    EXPECT_EQ(e.subcode, 1101);
-    EXPECT_EQ(e.operation, "LTRIM");
-    EXPECT_EQ(e.flags(), kCanSubstitute);
+    EXPECT_TRUE(
+        test::error_is(e, {.gencode = kGenArgument, .subcode = 1101, .operation = "LTRIM", .flags = kCanSubstitute}));
     EXPECT_EQ(e.procname, "LTRIM");
     ASSERT_TRUE(e.args.has_value());
     ASSERT_EQ(e.args->size(), 1u);

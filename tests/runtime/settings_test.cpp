@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/run_state.hpp"
+#include "support/error_match.hpp"
 #include "support/error_recorder.hpp"
 
 namespace jq {
@@ -173,11 +174,8 @@ TEST_F(SettingsTest, RefusedValuesRaiseArgumentError2020AndKeepTheSetting) {
     EXPECT_THROW(SET(std::array<Item, 2>{Item(c.number), c.value}), test::EscapedError) << c.number;
     ASSERT_EQ(recorder_.errors().size(), 1u) << c.number;
     const ErrorObject& e = recorder_.last();
-    EXPECT_EQ(e.gencode, 1);
-    EXPECT_EQ(e.subcode, 2020);
-    EXPECT_EQ(e.operation, "SET");
-    EXPECT_EQ(e.subsystem, "BASE");
-    EXPECT_EQ(e.flags(), 0u);
+    EXPECT_TRUE(
+        test::error_is(e, {.gencode = 1, .subcode = 2020, .subsystem = "BASE", .operation = "SET", .flags = 0}));
     ASSERT_TRUE(e.args.has_value());
     EXPECT_EQ((*e.args)[0].as_int64(), c.number);
     EXPECT_EQ(set1(c.number).as_int64(), before.as_int64()) << c.number;

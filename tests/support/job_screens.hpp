@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/dbf_builder.hpp"
 #include "support/tmux_session.hpp"
-#include "table/dbf_builder.hpp"
 
 namespace jq::test {
 

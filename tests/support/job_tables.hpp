@@ -1,14 +1,17 @@
-// Tables for the job's end-to-end tests, built from bytes: the layout the
-// job's users have (NAZWA C(10), KOPIE N(3,0), DATA D(8)) with records
-// written out field by field, and what is in a folder after a run.
+// The job's table built from bytes, in the layouts the tests use: the one
+// the job's users have (NAZWA C(10), KOPIE N(3,0), DATA D(8)) with records
+// written out field by field; the engine tests' NAZWA C(10), KOPIE N(3,0);
+// the pass tests' NAZWA C(6), KOPIE N(3,0) made from a list of KOPIE
+// values. And what is in a folder after a run.
 #pragma once
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "table/dbf_builder.hpp"
+#include "support/dbf_builder.hpp"
 
 namespace jq::test {
 
@@ -30,6 +33,29 @@ inline DbfBuilder three_record_table() {
   table.record(job_record(' ', "pierwszy", "  0"));
   table.record(job_record(' ', "drugi", "  1"));
   table.record(job_record(' ', "trzeci", "  0"));
+  return table;
+}
+
+// The engine tests' table: NAZWA C(10), KOPIE N(3,0); a record from its values.
+inline DbfBuilder jq_table() { return DbfBuilder({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}}); }
+inline std::string jq_record(const std::string& name, const std::string& kopie, char flag = ' ') {
+  std::string n = name;
+  n.resize(10, ' ');
+  std::string k = kopie;
+  if (k.size() < 3) k = std::string(3 - k.size(), ' ') + k;
+  return std::string(1, flag) + n + k;
+}
+
+// The pass tests' table: a name rec1, rec2... and the given KOPIE values (3
+// bytes each); a '*' in `deleted` marks the record at its place deleted.
+inline DbfBuilder kopie_table(const std::vector<std::string>& kopie_values, const std::string& deleted = "") {
+  DbfBuilder table({{"NAZWA", 'C', 6, 0}, {"KOPIE", 'N', 3, 0}});
+  for (std::size_t i = 0; i < kopie_values.size(); ++i) {
+    const char flag = i < deleted.size() && deleted[i] == '*' ? '*' : ' ';
+    std::string name = "rec" + std::to_string(i + 1);
+    name.resize(6, ' ');
+    table.record(std::string(1, flag) + name + kopie_values[i]);
+  }
   return table;
 }
 

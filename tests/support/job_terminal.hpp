@@ -11,15 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "support/eventually.hpp"
+#include "support/file_read.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -32,31 +31,8 @@ inline std::int64_t wall_clock_ns() {
       .count();
 }
 
-// Polls `test` every 20 ms until it holds or the deadline passes.
-template <class Test>
-bool eventually(Test test, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (test()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-inline std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// `length` bytes of a file from `offset` (fewer at its end).
-inline std::string file_bytes(const std::filesystem::path& path, std::size_t offset, std::size_t length) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::string out(length, '\0');
-  in.read(out.data(), static_cast<std::streamsize>(length));
-  out.resize(static_cast<std::size_t>(in.gcount()));
-  return out;
-}
+// The name the terminal tests have long read files by.
+inline std::string file_text(const std::filesystem::path& path) { return read_file(path); }
 
 class JobInTerminal {
  public:
@@ -90,7 +66,7 @@ class JobInTerminal {
     int id = 0;
     eventually(
         [&] {
-          std::istringstream in(file_text(info("pid")));
+          std::istringstream in(read_file(info("pid")));
           return static_cast<bool>(in >> id) && id > 0;
         },
         timeout_ms);
@@ -106,7 +82,7 @@ class JobInTerminal {
     std::int64_t start = 0;
     eventually(
         [&] {
-          std::istringstream in(file_text(info("start")));
+          std::istringstream in(read_file(info("start")));
           return static_cast<bool>(in >> start) && start > 0;
         },
         kPatienceMs);
@@ -119,7 +95,7 @@ class JobInTerminal {
     std::optional<End> end;
     eventually(
         [&] {
-          std::istringstream in(file_text(info("status")));
+          std::istringstream in(read_file(info("status")));
           std::int64_t start = 0;
           std::int64_t stop = 0;
           End e;
@@ -133,7 +109,7 @@ class JobInTerminal {
     return end;
   }
   bool running() {
-    std::istringstream in(file_text(info("status")));
+    std::istringstream in(read_file(info("status")));
     int code = 0;
     return !(in >> code);
   }
@@ -141,18 +117,18 @@ class JobInTerminal {
   // After the end: the terminal's modes (echo, line editing, signal
   // keys...) are those it had before the job started.
   bool terminal_given_back() const {
-    const std::string before = file_text(info("modes.before"));
-    return !before.empty() && before == file_text(info("modes.after"));
+    const std::string before = read_file(info("modes.before"));
+    return !before.empty() && before == read_file(info("modes.after"));
   }
 
   // What the job wrote to its standard error (the terminal is not there).
-  std::string error_output() const { return file_text(info("stderr")); }
+  std::string error_output() const { return read_file(info("stderr")); }
 
   // From now on, every byte the job sends to the terminal is kept.
   void record_output() {
     terminal_->tmux("pipe-pane -t 0 -o " + shell_quote("cat >> " + shell_quote(info("output").string())));
   }
-  std::string recorded_output() const { return file_text(info("output")); }
+  std::string recorded_output() const { return read_file(info("output")); }
 
  private:
   std::filesystem::path info(const std::string& name) const { return notes_.path() / name; }

@@ -5,25 +5,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/file_read.hpp"
 #include "support/patience.hpp"
-
-extern char** environ;
+#include "support/subprocess.hpp"
 
 namespace jq::test {
 
@@ -41,40 +35,28 @@ class LineDialogue {
     }
     err_path_ = std::filesystem::temp_directory_path() /
                 ("jq_dialogue_err_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so the whole of it (wine's loader included)
-    // can be ended together.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    std::vector<std::string> words = argv;
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    StartOptions options;
+    options.folder = folder.string();
+    options.input_fd = to_child[0];
+    options.output_fd = from_child[1];
+    options.error_path = err_path_.string();
+    // A process group of its own, so the whole of it (wine's loader
+    // included) can be ended together.
+    options.new_session = false;
+    try {
+      child_ = start_program(argv, options);
+    } catch (...) {
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+      throw;
+    }
     ::close(to_child[0]);
     ::close(from_child[1]);
     in_ = to_child[1];
     out_ = from_child[0];
-    if (rc != 0) {
-      pid_ = 0;
-      throw std::runtime_error("posix_spawn of " + argv.at(0) + " failed");
-    }
   }
   ~LineDialogue() {
     close_input();
-    if (pid_ > 0 && !wait_for_exit(5000)) {
-      ::kill(-pid_, SIGKILL);
-      wait_for_exit(5000);
-    }
+    if (!wait_for_exit(5000)) child_.kill();
     if (out_ >= 0) ::close(out_);
     std::error_code ec;
     std::filesystem::remove(err_path_, ec);
@@ -123,10 +105,7 @@ class LineDialogue {
   }
 
   // Ends it at once, as a crash or a power cut would.
-  void kill() {
-    if (pid_ > 0) ::kill(-pid_, SIGKILL);
-    wait_for_exit(10000);
-  }
+  void kill() { child_.kill(); }
 
   void close_input() {
     if (in_ >= 0) ::close(in_);
@@ -134,27 +113,10 @@ class LineDialogue {
   }
 
   // True once the program has ended (its exit code is then exit_code()).
-  bool wait_for_exit(int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (pid_ > 0) {
-      int status = 0;
-      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid_ = 0;
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  int exit_code() const { return exit_code_; }
+  bool wait_for_exit(int timeout_ms) { return child_.wait(timeout_ms); }
+  int exit_code() const { return child_.exit_code(); }
 
-  std::string error_output() const {
-    std::ifstream in(err_path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string error_output() const { return read_file(err_path_); }
 
  private:
   static std::atomic<int>& counter() {
@@ -162,10 +124,9 @@ class LineDialogue {
     return n;
   }
 
-  pid_t pid_ = 0;
+  ChildProcess child_;
   int in_ = -1;
   int out_ = -1;
-  int exit_code_ = -1;
   std::string pending_;
   std::filesystem::path err_path_;
 };

@@ -20,10 +20,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/file_read.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,7 +40,7 @@ class SambaServer {
   // reason to skip: a server that was never started is a fault of the run
   // (session_fault()).
   std::string unavailable() const {
-    const std::string why = text(folder_ / "unavailable");
+    const std::string why = read_file(folder_ / "unavailable");
     if (!why.empty()) return why;
     if (!std::filesystem::is_directory("/usr/lib/python3/dist-packages/impacket")) {
       return "no impacket for /usr/bin/python3 (Debian package python3-impacket)";
@@ -60,7 +59,7 @@ class SambaServer {
   // 0 when the server is not running.
   int port() const {
     try {
-      return std::stoi(text(folder_ / "port"));
+      return std::stoi(read_file(folder_ / "port"));
     } catch (...) {
       return 0;
     }
@@ -70,11 +69,6 @@ class SambaServer {
   static std::filesystem::path find_folder() {
     if (const char* dir = std::getenv("JQ_SAMBA_DIR"); dir != nullptr && *dir != '\0') return dir;
     return std::filesystem::path(build_dir()) / "samba";
-  }
-
-  static std::string text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::filesystem::path folder_;

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "support/file_read.hpp"
+
 namespace jq::test {
 
 class TempDir {
@@ -39,10 +41,7 @@ class TempDir {
     std::ofstream out(path_ / name, std::ios::binary);
     out << bytes;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string read(const std::string& name) const { return read_file(path_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
  private:

@@ -5,8 +5,6 @@
 // colours per cell, and kills the server at the end. POSIX only.
 #pragma once
 
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/patience.hpp"
+#include "support/eventually.hpp"
+#include "support/subprocess.hpp"
 
 namespace jq::test {
 
@@ -45,18 +44,6 @@ struct TerminalScreen {
     return out;
   }
 };
-
-// Runs a shell command line and returns what it printed on standard output.
-inline std::string shell_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 inline std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -183,7 +170,7 @@ class TmuxSession {
 
   // Waits until the plain screen holds the text; false at the deadline.
   bool wait_for_text(const std::string& text, int timeout_ms = kPatienceMs) {
-    return wait_until([&] { return plain().find(text) != std::string::npos; }, timeout_ms);
+    return eventually([&] { return plain().find(text) != std::string::npos; }, timeout_ms);
   }
 
   // Waits until the captured screen passes `check` (a TerminalScreen to a
@@ -191,13 +178,13 @@ class TmuxSession {
   // a test waits for the piece it needs, not for the first one drawn.
   template <class Check>
   bool wait_for_screen(Check check, int timeout_ms = kPatienceMs) {
-    return wait_until([&] { return static_cast<bool>(check(capture())); }, timeout_ms);
+    return eventually([&] { return static_cast<bool>(check(capture())); }, timeout_ms);
   }
 
   // Waits for the command to end; its exit status, or -1 at the deadline.
   int wait_for_exit(int timeout_ms = kPatienceMs) {
     int status = -1;
-    wait_until(
+    eventually(
         [&] {
           std::string dead = tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
           int is_dead = 0;
@@ -213,16 +200,6 @@ class TmuxSession {
   }
 
  private:
-  template <class Test>
-  static bool wait_until(Test test, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      if (test()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
   Options options_;
   std::string socket_;
 };

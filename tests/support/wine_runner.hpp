@@ -106,12 +106,13 @@ class WineRunner {
 
   // Runs the program to its end in `folder`, in a session of its own with
   // standard input from /dev/null and no terminal, its output captured.
-  // Killed after `deadline_seconds`; exit code 137 then.
+  // Killed with its whole session after `deadline_seconds`; the result's
+  // timed_out says so then.
   RunResult run(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                 const std::map<std::string, std::string>& environment = {}, int deadline_seconds = 120) const {
-    std::vector<std::string> full = {"/usr/bin/timeout", "-s", "KILL", std::to_string(deadline_seconds)};
-    for (std::string& word : command(argv)) full.push_back(std::move(word));
-    return run_program(full, folder.string(), environment);
+    return run_program(
+        command(argv),
+        RunOptions{.folder = folder.string(), .environment = environment, .deadline_ms = deadline_seconds * 1000});
   }
 
  private:

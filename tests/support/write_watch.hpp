@@ -12,15 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/file_read.hpp"
 
 namespace jq::test {
 
@@ -68,8 +68,7 @@ class WriteWatch {
 
   void look() {
     const auto before = modified_ns(file_);
-    std::ifstream in(file_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = read_file(file_);
     const auto after = modified_ns(file_);
     if (!before || before != after) return;  // written meanwhile: the look has no one date
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,7 +1,8 @@
 // DBAPPEND: the shared append under the append byte (record and header
 // written at once, the new record locked), the refused append, appends
 // from two opens, the exclusive append written later.
-#include "lock_probe.hpp"
+#include "support/error_match.hpp"
+#include "support/lock_probe.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -60,11 +61,11 @@ TEST_F(AppendTest, RefusedWhenTheNewNumberIsLockedElsewhere) {
   DBAPPEND();
   ASSERT_EQ(errors_.errors().size(), 1u);
   const ErrorObject& e = errors_.last();
-  EXPECT_EQ(e.gencode, 40);
-  EXPECT_EQ(e.subcode, 1024);
-  EXPECT_EQ(e.subsystem, "DBFNTX");
-  EXPECT_EQ(e.description, "Append lock failed");
-  EXPECT_EQ(e.flags(), kCanDefault);
+  EXPECT_TRUE(test::error_is(e, {.gencode = 40,
+                                 .subcode = 1024,
+                                 .subsystem = "DBFNTX",
+                                 .description = "Append lock failed",
+                                 .flags = kCanDefault}));
   EXPECT_EQ(*e.procname, "DBAPPEND");
   EXPECT_TRUE(NETERR().as_logical());
   EXPECT_EQ(read("jq.dbf"), before);

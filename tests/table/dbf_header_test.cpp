@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "dbf_builder.hpp"
+#include "support/dbf_builder.hpp"
 
 namespace jq {
 namespace {

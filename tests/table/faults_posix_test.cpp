@@ -7,13 +7,14 @@
 // hard commit happens only when something was written.
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "lock_probe.hpp"
 #include "platform/file_size_signal.hpp"
+#include "support/error_match.hpp"
+#include "support/lock_probe.hpp"
+#include "support/subprocess.hpp"
 #include "syscall_log.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
@@ -77,12 +78,12 @@ TEST_F(FaultsTest, FileSizeLimitFailsTheWriteAndTheRecordStaysChanged) {
   EXPECT_THROW(DBSKIP(Item(-1)), EscapedError);  // no answer allowed: the run would end here
   ASSERT_EQ(errors_.errors().size(), 1u);
   const ErrorObject& e = errors_.last();
-  EXPECT_EQ(e.gencode, 24);
-  EXPECT_EQ(e.subcode, 1011);
-  EXPECT_EQ(e.subsystem, "DBFNTX");
-  EXPECT_EQ(e.description, "Write error");
-  EXPECT_EQ(e.oscode, 112);
-  EXPECT_EQ(e.filename, "jq.dbf");
+  EXPECT_TRUE(test::error_is(e, {.gencode = 24,
+                                 .subcode = 1011,
+                                 .subsystem = "DBFNTX",
+                                 .description = "Write error",
+                                 .filename = "jq.dbf",
+                                 .oscode = 112}));
   EXPECT_EQ(e.flags(), 0u);
   EXPECT_EQ(*e.procname, "DBSKIP");
   EXPECT_TRUE(area().record_changed());
@@ -118,27 +119,24 @@ TEST_F(FaultsTest, AWriteTheFileSizeLimitCutsShortLeavesTheRecordAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "7")).record(jq_record("C", "-5")));
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const int code = test::run_in_child([&] {
       platform::make_file_size_limit_an_error();
       const rlimit limit{c.limit, c.limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
       install_error_handler([](ErrorObject& e) -> Item { ::_exit(e.gencode); });
       use("jq", "jq", c.shared);
       if (c.append) {
         DBAPPEND();
       } else {
         DBSKIP(Item(2));
-        if (!RLOCK().as_logical()) ::_exit(3);
+        if (!RLOCK().as_logical()) return 3;
       }
       field_put("KOPIE", Item(2));
       DBCLOSEAREA();
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 24) << "the write error";
+      return 0;
+    });
+    ASSERT_TRUE(code >= 0 && code < 100) << "hung (-1) or ended by signal (100 + its number): " << code;
+    EXPECT_EQ(code, 24) << "the write error";
     EXPECT_EQ(read("jq.dbf"), before);
   }
 }
@@ -201,11 +199,11 @@ TEST_F(FaultsTest, ATableReplacedOrRemovedWhileOpenIsAWriteErrorAtTheClose) {
     EXPECT_THROW(DBCLOSEAREA(), EscapedError);  // no retry, no default
     ASSERT_EQ(errors_.errors().size(), 1u);
     const ErrorObject& e = errors_.last();
-    EXPECT_EQ(e.gencode, 24);
-    EXPECT_EQ(e.subcode, 1011);
-    EXPECT_EQ(e.description, "Table replaced or removed");
-    EXPECT_EQ(e.filename, "jq.dbf");
-    EXPECT_EQ(e.flags(), 0u);
+    EXPECT_TRUE(test::error_is(e, {.gencode = 24,
+                                   .subcode = 1011,
+                                   .description = "Table replaced or removed",
+                                   .filename = "jq.dbf",
+                                   .flags = 0}));
     EXPECT_EQ(current_area(), nullptr);
     if (!c.remove) {
       EXPECT_EQ(read("jq.dbf"), replacement);
@@ -308,8 +306,7 @@ TEST_F(FaultsTest, ReadErrorFromTheSystem) {
     return -1;
   };
   EXPECT_THROW(field_get("KOPIE"), EscapedError);
-  EXPECT_EQ(errors_.last().gencode, 23);
-  EXPECT_EQ(errors_.last().subcode, 1010);
+  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 23, .subcode = 1010}));
   EXPECT_NE(errors_.last().oscode, 0);
 }
 

@@ -5,8 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "lock_probe.hpp"
 #include "runtime/compare.hpp"
+#include "support/error_match.hpp"
+#include "support/lock_probe.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -81,20 +82,18 @@ TEST_F(FieldsTest, TypeAndWidthErrorsOnAssignment) {
   ASSERT_TRUE(RLOCK().as_logical());
   field_put("KOPIE", Item(1000));
   ASSERT_EQ(errors_.errors().size(), 1u);
-  EXPECT_EQ(errors_.last().gencode, 34);
-  EXPECT_EQ(errors_.last().subcode, 1021);
-  EXPECT_EQ(errors_.last().subsystem, "DBFNTX");
-  EXPECT_EQ(errors_.last().description, "Data width error");
-  EXPECT_EQ(errors_.last().flags(), kCanDefault);
+  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 34,
+                                              .subcode = 1021,
+                                              .subsystem = "DBFNTX",
+                                              .description = "Data width error",
+                                              .flags = kCanDefault}));
   EXPECT_EQ(field_get("KOPIE").as_int64(), 0);  // asterisks read as 0
   EXPECT_EQ(std::string(area().record_buffer().substr(11, 3)), "***");
   EXPECT_TRUE(area().record_changed());
 
   field_put("KOPIE", Item("2"));
   ASSERT_EQ(errors_.errors().size(), 2u);
-  EXPECT_EQ(errors_.last().gencode, 33);
-  EXPECT_EQ(errors_.last().subcode, 1020);
-  EXPECT_EQ(errors_.last().flags(), kCanDefault);
+  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 33, .subcode = 1020, .flags = kCanDefault}));
   EXPECT_EQ(std::string(area().record_buffer().substr(11, 3)), "***");  // unchanged
   field_put("NAZWA", Item("Zmieniona nazwa"));
   EXPECT_EQ(field_get("NAZWA").as_string(), "Zmieniona ");
@@ -142,10 +141,8 @@ TEST_F(FieldsTest, SharedChangeNeedsALock) {
   const std::string before = read("jq.dbf");
   EXPECT_THROW(field_put("KOPIE", Item(2)), EscapedError);  // neither retry nor default
   ASSERT_EQ(errors_.errors().size(), 1u);
-  EXPECT_EQ(errors_.last().gencode, 38);
-  EXPECT_EQ(errors_.last().subcode, 1022);
-  EXPECT_EQ(errors_.last().description, "Lock required");
-  EXPECT_EQ(errors_.last().flags(), 0u);
+  EXPECT_TRUE(
+      test::error_is(errors_.last(), {.gencode = 38, .subcode = 1022, .description = "Lock required", .flags = 0}));
   EXPECT_FALSE(area().record_changed());
   DBSKIP();
   DBCLOSEAREA();
@@ -155,9 +152,7 @@ TEST_F(FieldsTest, SharedChangeNeedsALock) {
 TEST_F(FieldsTest, ReadOnlyTableRefusesChanges) {
   use("jq", "jq", false, true);
   EXPECT_THROW(field_put("KOPIE", Item(2)), EscapedError);
-  EXPECT_EQ(errors_.last().gencode, 39);
-  EXPECT_EQ(errors_.last().subcode, 1025);
-  EXPECT_EQ(errors_.last().description, "Write not allowed");
+  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 39, .subcode = 1025, .description = "Write not allowed"}));
   EXPECT_THROW(DBAPPEND(), EscapedError);
   EXPECT_EQ(errors_.last().gencode, 39);
   EXPECT_EQ(RECCOUNT().as_int64(), 5);
@@ -192,12 +187,8 @@ TEST_F(FieldsTest, UnknownFieldName) {
   EXPECT_THROW(field_get("NOPE"), EscapedError);
   ASSERT_EQ(errors_.errors().size(), 2u);
   const ErrorObject& e = errors_.last();
-  EXPECT_EQ(e.gencode, 14);
-  EXPECT_EQ(e.subcode, 1003);
-  EXPECT_EQ(e.subsystem, "BASE");
-  EXPECT_EQ(e.operation, "NOPE");
-  EXPECT_EQ(e.flags(), kCanRetry);
-  EXPECT_EQ(e.tries, 1);
+  EXPECT_TRUE(test::error_is(
+      e, {.gencode = 14, .subcode = 1003, .subsystem = "BASE", .operation = "NOPE", .flags = kCanRetry, .tries = 1}));
   EXPECT_THROW(field_put("kopie", Item(2)), EscapedError);  // names are matched exactly
 }
 

@@ -2,7 +2,8 @@
 // and their interplay, conflicts with another program (a second open of
 // the file, which holds locks of its own even inside this process), the
 // re-read after a lock, and the write-back before an unlock.
-#include "lock_probe.hpp"
+#include "support/error_match.hpp"
+#include "support/lock_probe.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -106,8 +107,7 @@ TEST_F(LocksTest, SchemeWithoutLayoutLocksNothing) {
   EXPECT_TRUE(errors_.empty());
   DBAPPEND();
   ASSERT_EQ(errors_.errors().size(), 1u);
-  EXPECT_EQ(errors_.last().gencode, 40);
-  EXPECT_EQ(errors_.last().subcode, 1024);
+  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 40, .subcode = 1024}));
   EXPECT_TRUE(NETERR().as_logical());
   EXPECT_EQ(RECCOUNT().as_int64(), 5);
 }
@@ -255,10 +255,8 @@ TEST_F(LocksTest, WithoutATable) {
     errors_.clear();
     EXPECT_FALSE(op().as_logical());
     ASSERT_EQ(errors_.errors().size(), 1u);
-    EXPECT_EQ(errors_.last().gencode, 35);
-    EXPECT_EQ(errors_.last().subcode, 2001);
-    EXPECT_EQ(errors_.last().subsystem, "DBCMD");
-    EXPECT_EQ(errors_.last().flags(), kCanDefault);
+    EXPECT_TRUE(
+        test::error_is(errors_.last(), {.gencode = 35, .subcode = 2001, .subsystem = "DBCMD", .flags = kCanDefault}));
     EXPECT_EQ(errors_.last().modulename, "dblock");
   }
   errors_.clear();

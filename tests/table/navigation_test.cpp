@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/file.hpp"
+#include "support/error_match.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -144,12 +145,12 @@ TEST_F(NavigationTest, RecordCutInHalfIsAReadError) {
   EXPECT_THROW(field_get("KOPIE"), EscapedError);  // no answer allowed: the handler ends the run
   ASSERT_EQ(errors_.errors().size(), 1u);
   const ErrorObject& e = errors_.last();
-  EXPECT_EQ(e.gencode, 23);
-  EXPECT_EQ(e.subcode, 1010);
-  EXPECT_EQ(e.subsystem, "DBFNTX");
-  EXPECT_EQ(e.description, "Read error");
-  EXPECT_EQ(e.filename, "jq.dbf");
-  EXPECT_EQ(e.oscode, 38);
+  EXPECT_TRUE(test::error_is(e, {.gencode = 23,
+                                 .subcode = 1010,
+                                 .subsystem = "DBFNTX",
+                                 .description = "Read error",
+                                 .filename = "jq.dbf",
+                                 .oscode = 38}));
   EXPECT_EQ(e.flags(), 0u);
   EXPECT_FALSE(area().buffer_valid());
 }
@@ -179,11 +180,9 @@ TEST_F(NavigationTest, ARecordCutOffAfterItWasReadIsNotWrittenBack) {
     EXPECT_THROW(DBUNLOCK(), EscapedError);  // a write error allows no answer
     ASSERT_EQ(errors_.errors().size(), 1u);
     const ErrorObject& e = errors_.last();
-    EXPECT_EQ(e.gencode, 24);
-    EXPECT_EQ(e.subcode, 1011);
-    EXPECT_EQ(e.description, "Write error");
-    EXPECT_EQ(e.oscode, 38);  // the record's place lies past the end of the file
-    EXPECT_EQ(e.flags(), 0u);
+    // oscode 38: the record's place lies past the end of the file.
+    EXPECT_TRUE(
+        test::error_is(e, {.gencode = 24, .subcode = 1011, .description = "Write error", .oscode = 38, .flags = 0}));
     EXPECT_TRUE(area().is_record_locked(2));
     // The close tries once more, quietly: the failure has been reported.
     DBCLOSEAREA();
@@ -224,12 +223,12 @@ TEST_F(NavigationTest, WithoutATable) {
     }
     ASSERT_EQ(errors_.errors().size(), 1u) << op;
     const ErrorObject& e = errors_.last();
-    EXPECT_EQ(e.gencode, 35);
-    EXPECT_EQ(e.subcode, 2001);
-    EXPECT_EQ(e.subsystem, "DBCMD");
-    EXPECT_EQ(e.operation, op);
-    EXPECT_EQ(e.description, "Workarea not in use");
-    EXPECT_EQ(e.flags(), kCanDefault);
+    EXPECT_TRUE(test::error_is(e, {.gencode = 35,
+                                   .subcode = 2001,
+                                   .subsystem = "DBCMD",
+                                   .operation = op,
+                                   .description = "Workarea not in use",
+                                   .flags = kCanDefault}));
   }
   EXPECT_TRUE(NETERR().as_logical());  // DBAPPEND without a table leaves it
 }

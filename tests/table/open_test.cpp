@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/file.hpp"
+#include "support/error_match.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -27,10 +28,7 @@ class OpenTest : public test::TableTest {
 };
 
 void expect_error(const ErrorObject& e, int gencode, int subcode, const char* subsystem, unsigned flags) {
-  EXPECT_EQ(e.gencode, gencode);
-  EXPECT_EQ(e.subcode, subcode);
-  EXPECT_EQ(e.subsystem, subsystem);
-  EXPECT_EQ(e.flags(), flags);
+  EXPECT_TRUE(test::error_is(e, {.gencode = gencode, .subcode = subcode, .subsystem = subsystem, .flags = flags}));
 }
 
 TEST_F(OpenTest, TheJobsOpen) {

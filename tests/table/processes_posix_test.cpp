@@ -2,15 +2,15 @@
 // through the append byte, an append by another process seen from the
 // last record, share modes and locks held by another process, and a
 // record beyond 4 GB in a sparse file.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "lock_probe.hpp"
 #include "runtime/raise.hpp"
+#include "support/lock_probe.hpp"
+#include "support/subprocess.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -21,27 +21,31 @@ using test::DbfBuilder;
 using test::jq_record;
 using test::jq_table;
 
-// Runs `body` in a child process with a table layer of its own and a
-// handler that answers default where allowed and otherwise ends the child
-// with code 90. Returns the child's pid.
-pid_t spawn(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+// A forked child with a table layer of its own and a handler that answers
+// default where allowed and otherwise ends the child with code 90; it runs
+// `body` and ends with its result.
+std::function<int()> with_own_tables(const std::function<int()>& body) {
+  return [body] {
     reset_table_state();
     start_table_drivers();
     install_error_handler([](ErrorObject& e) -> Item {
       if (e.can_default) return Item(false);
       ::_exit(90);
     });
-    ::_exit(body());
-  }
-  return pid;
+    return body();
+  };
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+test::ChildProcess spawn(const std::function<int()>& body) { return test::fork_child(with_own_tables(body)); }
+
+// The child's exit code (ChildProcess::outcome); -1 when it hung past the
+// patience and was killed.
+int wait_for(test::ChildProcess& child) {
+  if (!child.wait()) {
+    child.kill();
+    return -1;
+  }
+  return child.outcome();
 }
 
 class ProcessesTest : public test::TableTest {
@@ -61,7 +65,7 @@ TEST_F(ProcessesTest, FourProcessesAppendingAtOnce) {
   constexpr int kProcesses = 4;
   constexpr int kAppends = 500;
   write("shared.dbf", table().record(" 00   0" + check_text(0, 0)));
-  std::vector<pid_t> children;
+  std::vector<test::ChildProcess> children;
   for (int p = 1; p <= kProcesses; ++p) {
     children.push_back(spawn([p] {
       DBUSEAREA(Item(false), Item(), Item("shared"), Item("shared"), Item(true), Item(false));
@@ -79,7 +83,7 @@ TEST_F(ProcessesTest, FourProcessesAppendingAtOnce) {
       return 0;
     }));
   }
-  for (pid_t pid : children) EXPECT_EQ(wait_for(pid), 0);
+  for (test::ChildProcess& child : children) EXPECT_EQ(wait_for(child), 0);
 
   const std::string bytes = read("shared.dbf");
   const std::size_t h = table().header_length();
@@ -115,7 +119,7 @@ TEST_F(ProcessesTest, AppendByAnotherProcessIsReachedFromTheLastRecord) {
   use("jq", "jq", true);
   DBSKIP(Item(1));
   ASSERT_EQ(field_get("NAZWA").as_string(), "B         ");
-  const pid_t child = spawn([] {
+  test::ChildProcess child = spawn([] {
     DBUSEAREA(Item(false), Item(), Item("jq"), Item("jq"), Item(true), Item(false));
     DBAPPEND();
     if (NETERR().as_logical()) return 2;
@@ -135,47 +139,19 @@ TEST_F(ProcessesTest, AppendByAnotherProcessIsReachedFromTheLastRecord) {
 // until told to finish.
 class Holder {
  public:
-  Holder(bool shared, bool lock_record) {
-    int ready[2];
-    int done[2];
-    if (::pipe(ready) != 0 || ::pipe(done) != 0) std::abort();
-    pid_ = spawn([=] {
-      ::close(ready[0]);
-      ::close(done[1]);
-      DBUSEAREA(Item(false), Item(), Item("jq"), Item("jq"), Item(shared), Item(false));
-      char ok = NETERR().as_logical() ? 'n' : 'y';
-      if (ok == 'y' && lock_record && !RLOCK().as_logical()) ok = 'n';
-      if (::write(ready[1], &ok, 1) != 1) return 3;
-      char c;
-      if (::read(done[0], &c, 1) < 0) return 4;
-      return 0;
-    });
-    ::close(ready[1]);
-    ::close(done[0]);
-    done_ = done[1];
-    char ok = 'n';
-    if (::read(ready[0], &ok, 1) != 1) ok = 'n';
-    ::close(ready[0]);
-    ok_ = ok == 'y';
-  }
-  ~Holder() { finish(); }
-  bool ok() const { return ok_; }
-  int finish() {
-    if (pid_ < 0) return code_;
-    const char c = 'x';
-    if (::write(done_, &c, 1) != 1) {
-    }
-    ::close(done_);
-    code_ = wait_for(pid_);
-    pid_ = -1;
-    return code_;
-  }
+  Holder(bool shared, bool lock_record)
+      : child_([=] {
+          return with_own_tables([=] {
+                   DBUSEAREA(Item(false), Item(), Item("jq"), Item("jq"), Item(shared), Item(false));
+                   if (NETERR().as_logical()) return 0;
+                   return !lock_record || RLOCK().as_logical() ? 1 : 0;
+                 })() == 1;
+        }) {}
+  bool ok() const { return child_.worked(); }
+  int finish() { return child_.release(); }
 
  private:
-  pid_t pid_ = -1;
-  int done_ = -1;
-  bool ok_ = false;
-  int code_ = 0;
+  test::HoldingChild child_;
 };
 
 TEST_F(ProcessesTest, ShareModesAndLocksOfAnotherProcess) {

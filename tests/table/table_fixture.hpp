@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "dbf_builder.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
+#include "support/job_tables.hpp"
 #include "support/temp_dir.hpp"
 #include "table/dbcmd.hpp"
 #include "table/work_areas.hpp"

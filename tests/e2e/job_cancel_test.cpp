@@ -4,12 +4,12 @@
 // still closes the table, so no record is left half written. The report
 // never lands in the table, however the error stream was set up, and a
 // break while the error dialog shows is a break like any other. Alt+C
-// while the result window waits, for the Linux job and the Windows one
-// alike, is office_console_job_test.cpp.
+// while the result window waits, and a break while the error dialog
+// shows, for the Linux job and the Windows one alike, are
+// office_console_job_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -152,49 +152,6 @@ TEST_P(JobCancelReportTest, NeverReachesTheTable) {
 INSTANTIATE_TEST_SUITE_P(Streams, JobCancelReportTest,
                          ::testing::Values(ErrorStreamCase{"StandardOutputAndErrorClosed", ">&- 2>&-", false},
                                            ErrorStreamCase{"StderrSwitchNamesADescriptorNotOpen", "//STDERR:4", true}),
-                         [](const auto& info) { return info.param.name; });
-
-// The break key while the "Open error" dialog waits, whichever choice is
-// highlighted: the run ends as a break, with exit code 0 and the cancel
-// report, and no error log (the highlighted choice was never chosen).
-struct DialogBreakCase {
-  std::string name;
-  int highlighted;  // 0 Quit, 1 Retry, 2 Default
-  bool by_signal;   // SIGTERM, the terminal's close event; else Alt+C
-};
-
-void PrintTo(const DialogBreakCase& c, std::ostream* out) { *out << c.name; }
-
-class JobDialogBreakTest : public ::testing::TestWithParam<DialogBreakCase> {};
-
-TEST_P(JobDialogBreakTest, EndsTheRunAsABreak) {
-  const DialogBreakCase& c = GetParam();
-  // The first letter of each choice on the dialog's choice row.
-  constexpr int kChoiceColumns[] = {28, 36, 45};
-  test::TempDir folder;
-  JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
-  for (int i = 0; i < c.highlighted; ++i) job.terminal().send_keys({"Right"});
-  ASSERT_TRUE(test::eventually(
-      [&] { return job.screen().at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; }, test::kPatienceMs))
-      << job.terminal().plain();
-  if (c.by_signal) {
-    ASSERT_TRUE(job.signal(SIGTERM));
-  } else {
-    job.terminal().send_keys({"M-c"});
-  }
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << "the break did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_TRUE(job.terminal_given_back());
-  EXPECT_EQ(job.error_output().rfind("\r\nCancelled at: ", 0), 0u) << job.error_output();
-  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(Choices, JobDialogBreakTest,
-                         ::testing::Values(DialogBreakCase{"QuitHighlightedAltC", 0, false},
-                                           DialogBreakCase{"RetryHighlightedSigterm", 1, true},
-                                           DialogBreakCase{"DefaultHighlightedAltC", 2, false}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

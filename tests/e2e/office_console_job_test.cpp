@@ -3,11 +3,12 @@
 // draws with WriteConsoleOutputA, wine renders it in the terminal). On
 // tables built from bytes: the result window as the user sees it (place,
 // frame, colours, the count), a key closing it or its five seconds
-// passing, the blank screen it leaves, Alt+C while it waits, and the
-// table's bytes afterwards: KOPIE 2 where it held 1 or less, every other
+// passing, the blank screen it leaves, Alt+C while it waits, a break
+// while the error dialog waits, and the table's bytes afterwards: KOPIE 2 where it held 1 or less, every other
 // byte as it was. The Windows job skips where there is no Windows build
 // or no wine.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <memory>
@@ -211,6 +212,61 @@ TEST_P(ConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
   EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
 }
+
+// The break while the "Open error" dialog waits, whichever choice is
+// highlighted: the run ends as a break, with exit code 0 and the cancel
+// report, and no error log (the highlighted choice was never chosen).
+struct DialogBreakCase {
+  std::string name;
+  int highlighted;  // 0 Quit, 1 Retry, 2 Default
+  bool by_signal;   // SIGTERM, the terminal's close event; else Alt+C
+  JobKind kind;
+};
+
+void PrintTo(const DialogBreakCase& c, std::ostream* out) { *out << c.name << test::name_of(c.kind); }
+
+std::vector<DialogBreakCase> dialog_break_cases() {
+  std::vector<DialogBreakCase> cases;
+  for (JobKind kind : kJobsWithAScreen) {
+    cases.push_back({"QuitHighlightedAltC", 0, false, kind});
+    cases.push_back({"DefaultHighlightedAltC", 2, false, kind});
+  }
+  // Wine's console in a terminal has no close event to give the Windows
+  // job (wine_console_keys_test.cpp says where that is tested instead).
+  cases.push_back({"RetryHighlightedSigterm", 1, true, JobKind::linux_in_terminal});
+  return cases;
+}
+
+class ConsoleJobDialogBreakTest : public ::testing::TestWithParam<DialogBreakCase> {};
+
+TEST_P(ConsoleJobDialogBreakTest, EndsTheRunAsABreak) {
+  const DialogBreakCase& c = GetParam();
+  JQ_REQUIRE_JOB(c.kind);
+  // The first letter of each choice on the dialog's choice row.
+  constexpr int kChoiceColumns[] = {28, 36, 45};
+  test::TempDir folder;
+  auto job = test::job_in_terminal(c.kind, folder.path());
+  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", test::start_patience_ms(c.kind))) << job->terminal().plain();
+  for (int i = 0; i < c.highlighted; ++i) job->terminal().send_keys({"Right"});
+  ASSERT_TRUE(test::eventually(
+      [&] { return test::screen_of(c.kind, *job).at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; },
+      test::kPatienceMs))
+      << job->terminal().plain();
+  if (c.by_signal) {
+    ASSERT_TRUE(job->signal(SIGTERM));
+  } else {
+    job->terminal().send_keys({"M-c"});
+  }
+  auto end = job->wait_for_end();
+  ASSERT_TRUE(end.has_value()) << "the break did not end the run";
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_TRUE(job->terminal_given_back());
+  EXPECT_EQ(job->error_output().rfind("\r\nCancelled at: ", 0), 0u) << job->error_output();
+  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ConsoleJobDialogBreakTest, ::testing::ValuesIn(dialog_break_cases()),
+                         [](const auto& info) { return info.param.name + test::name_of(info.param.kind); });
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ConsoleJobTest, ::testing::ValuesIn(kJobsWithAScreen),
                          [](const auto& info) { return std::string(test::name_of(info.param)); });

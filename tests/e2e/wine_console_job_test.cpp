@@ -3,8 +3,9 @@
 // choices as the Linux job, the same cancel, the same exit codes and the
 // same bytes in the table afterwards. What the terminal shows is wine's
 // rendering of the Windows console that the binding drew with
-// WriteConsoleOutputA. The result window, its key, its five seconds and
-// Alt+C while it waits are office_console_job_test.cpp, for both jobs.
+// WriteConsoleOutputA. The result window, its key, its five seconds,
+// Alt+C while it waits and a break while the error dialog shows are
+// office_console_job_test.cpp, for both jobs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,23 +87,6 @@ TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
-}
-
-TEST(WineConsoleJobTest, AltCWhileTheDialogShowsEndsTheRunAsABreakWhateverIsHighlighted) {
-  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
-  test::TempDir folder;
-  auto job = run_job(folder);
-  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
-  // Quit is highlighted: the break must not be taken for it.
-  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 28).background == test::kBlue; }, kReactMs))
-      << job->terminal().plain();
-  job->terminal().send_keys({"M-c"});
-  auto end = job->wait_for_end(kReactMs);
-  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_NE(job->error_output().find("Cancelled at: "), std::string::npos) << job->error_output();
-  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
-  EXPECT_TRUE(job->terminal_given_back());
 }
 
 TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {

@@ -3,14 +3,17 @@
 // the chain of routines on standard error and exit code 0; the shutdown
 // still closes the table, so no record is left half written. The report
 // never lands in the table, however the error stream was set up, and a
-// break while the error dialog shows is a break like any other.
+// break while the error dialog shows is a break like any other. Alt+C
+// while the result window waits, and a break while the error dialog
+// shows, for the Linux job and the Windows one alike, are
+// office_console_job_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/cancel_report.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
@@ -21,37 +24,11 @@
 namespace jq {
 namespace {
 
+using test::cancel_chain;
 using test::DbfBuilder;
 using test::job_record;
 using test::JobInTerminal;
-
-// The routines named by a cancel report: an empty line, "Cancelled at: "
-// with the innermost routine and its line, then each caller with its line,
-// innermost first. Empty when the report does not have that form.
-std::vector<std::string> cancel_chain(const std::string& report) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = report.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  if (start != report.size() || lines.size() < 2 || !lines[0].empty()) return {};
-  std::vector<std::string> names;
-  std::smatch m;
-  if (!std::regex_match(lines[1], m, std::regex(R"(Cancelled at: (\S+) \((\d+)\))"))) return {};
-  names.push_back(m[1].str());
-  for (std::size_t i = 2; i < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], m, std::regex(R"((\S+) \((\d+)\))"))) return {};
-    names.push_back(m[1].str());
-  }
-  return names;
-}
-
-// The last names of the chain, the outermost last.
-std::vector<std::string> outermost(const std::vector<std::string>& chain, std::size_t n) {
-  return chain.size() < n ? chain : std::vector<std::string>(chain.end() - static_cast<std::ptrdiff_t>(n), chain.end());
-}
+using test::outermost;
 
 // Records another program holds so that the pass lingers on them, about a
 // second each: long enough for a key or a signal to come during the pass
@@ -69,29 +46,6 @@ void alt_c_once_record_one_is_written(JobInTerminal& job, const test::TempDir& f
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_TRUE(job.terminal_given_back());
-}
-
-TEST(JobCancelTest, AltCWhileTheWindowWaitsEndsTheRun) {
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
-  folder.write("jq.dbf", table.bytes());
-
-  JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("pozycji"));
-  job.terminal().send_keys({"M-c"});
-  // What ended the run shows in the report and on the screen, so the wait
-  // is only a guard.
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_TRUE(job.terminal_given_back());
-  const std::vector<std::string> chain = cancel_chain(job.error_output());
-  EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"_OKNO_", "INIT_DBF", "MAIN"})) << job.error_output();
-  // Nothing runs after the cancel: the window is not taken away.
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
-  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
-  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
 }
 
 TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
@@ -198,49 +152,6 @@ TEST_P(JobCancelReportTest, NeverReachesTheTable) {
 INSTANTIATE_TEST_SUITE_P(Streams, JobCancelReportTest,
                          ::testing::Values(ErrorStreamCase{"StandardOutputAndErrorClosed", ">&- 2>&-", false},
                                            ErrorStreamCase{"StderrSwitchNamesADescriptorNotOpen", "//STDERR:4", true}),
-                         [](const auto& info) { return info.param.name; });
-
-// The break key while the "Open error" dialog waits, whichever choice is
-// highlighted: the run ends as a break, with exit code 0 and the cancel
-// report, and no error log (the highlighted choice was never chosen).
-struct DialogBreakCase {
-  std::string name;
-  int highlighted;  // 0 Quit, 1 Retry, 2 Default
-  bool by_signal;   // SIGTERM, the terminal's close event; else Alt+C
-};
-
-void PrintTo(const DialogBreakCase& c, std::ostream* out) { *out << c.name; }
-
-class JobDialogBreakTest : public ::testing::TestWithParam<DialogBreakCase> {};
-
-TEST_P(JobDialogBreakTest, EndsTheRunAsABreak) {
-  const DialogBreakCase& c = GetParam();
-  // The first letter of each choice on the dialog's choice row.
-  constexpr int kChoiceColumns[] = {28, 36, 45};
-  test::TempDir folder;
-  JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("(DOS Error 2)")) << job.terminal().plain();
-  for (int i = 0; i < c.highlighted; ++i) job.terminal().send_keys({"Right"});
-  ASSERT_TRUE(test::eventually(
-      [&] { return job.screen().at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; }, test::kPatienceMs))
-      << job.terminal().plain();
-  if (c.by_signal) {
-    ASSERT_TRUE(job.signal(SIGTERM));
-  } else {
-    job.terminal().send_keys({"M-c"});
-  }
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << "the break did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_TRUE(job.terminal_given_back());
-  EXPECT_EQ(job.error_output().rfind("\r\nCancelled at: ", 0), 0u) << job.error_output();
-  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(Choices, JobDialogBreakTest,
-                         ::testing::Values(DialogBreakCase{"QuitHighlightedAltC", 0, false},
-                                           DialogBreakCase{"RetryHighlightedSigterm", 1, true},
-                                           DialogBreakCase{"DefaultHighlightedAltC", 2, false}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,11 +1,10 @@
-// The whole job in a real terminal on tables built from bytes: the result
-// window as the user sees it (place, frame, colours, the count), a key
-// closing it, the blank screen it leaves, and the table's bytes afterwards:
-// KOPIE 2 where it held 1 or less, every other byte as it was.
+// The Linux job in a real terminal: a key typed during the pass waits in
+// the type-ahead and closes the result window at once. The result window
+// itself, a key closing it and its five seconds, for the Linux job and the
+// Windows one alike, are office_console_job_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
@@ -16,133 +15,8 @@ namespace jq {
 namespace {
 
 using test::DbfBuilder;
-using test::FieldSpec;
 using test::job_record;
 using test::JobInTerminal;
-
-// A table before and after the job: whole records (deletion flag and
-// fields), and how many records the job must count.
-struct TableCase {
-  std::string name;
-  std::vector<FieldSpec> fields;
-  std::vector<std::string> before;
-  std::vector<std::string> after;
-  long count;
-
-  std::string bytes(const std::vector<std::string>& records) const {
-    DbfBuilder table(fields);
-    for (const auto& r : records) table.record(r);
-    return table.bytes();
-  }
-};
-
-void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
-
-const std::vector<FieldSpec> kJobFields = {{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {"DATA", 'D', 8, 0}};
-
-std::vector<TableCase> table_cases() {
-  return {
-      {"JobTable",
-       kJobFields,
-       {job_record(' ', "Faktura 1", "  0"), job_record(' ', "Faktura 2", "  1"), job_record(' ', "Zamowienie", "  2"),
-        job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "   "), job_record('*', "Usuniety", "  1"),
-        job_record(' ', "Korekta", " -3"), job_record(' ', "Duzo", "999")},
-       {job_record(' ', "Faktura 1", "  2"), job_record(' ', "Faktura 2", "  2"), job_record(' ', "Zamowienie", "  2"),
-        job_record(' ', "Oferta", "  5"), job_record(' ', "Pusta", "  2"), job_record('*', "Usuniety", "  2"),
-        job_record(' ', "Korekta", "  2"), job_record(' ', "Duzo", "999")},
-       5},
-      // N(5,2): 1.50 and 1.01 are greater than 1; 1.00 is not.
-      {"KopieWithDecimals",
-       {{"NAZWA", 'C', 4, 0}, {"KOPIE", 'N', 5, 2}},
-       {" A    1.50", " B    1.00", " C    0.99", " D    1.01", " E   -0.50", " F        ", " G   10.00"},
-       {" A    1.50", " B    2.00", " C    2.00", " D    1.01", " E    2.00", " F    2.00", " G   10.00"},
-       4},
-      // Blank reads as 0, a negative value is 1 or less: both set and
-      // counted, in deleted records as in others; the flag stays.
-      {"BlankNegativeAndDeleted",
-       kJobFields,
-       {job_record('*', "a", "   "), job_record('*', "b", "-12"), job_record('*', "c", "  3"),
-        job_record(' ', "d", " -1"), job_record(' ', "e", "   ")},
-       {job_record('*', "a", "  2"), job_record('*', "b", "  2"), job_record('*', "c", "  3"),
-        job_record(' ', "d", "  2"), job_record(' ', "e", "  2")},
-       4},
-      // KOPIE last and one digit wide.
-      {"OneDigitKopieLast",
-       {{"NAZWA", 'C', 3, 0}, {"DATA", 'D', 8, 0}, {"KOPIE", 'N', 1, 0}},
-       {" abc202601011", " def202601020", " ghi202601033", " jkl20260104 "},
-       {" abc202601012", " def202601022", " ghi202601033", " jkl202601042"},
-       3},
-      {"NoKopieField",
-       {{"NAZWA", 'C', 10, 0}, {"ILOSC", 'N', 3, 0}},
-       {" bez kopii   0", " bez kopii   1"},
-       {" bez kopii   0", " bez kopii   1"},
-       0},
-      {"EmptyTable", kJobFields, {}, {}, 0},
-  };
-}
-
-class JobTableTest : public ::testing::TestWithParam<TableCase> {};
-
-TEST_P(JobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) {
-  const TableCase& c = GetParam();
-  test::TempDir folder;
-  const std::string before = c.bytes(c.before);
-  folder.write("jq.dbf", before);
-
-  JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("pozycji")) << job.terminal().plain();
-  const std::int64_t seen_ns = test::wall_clock_ns();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), c.count));
-  EXPECT_TRUE(job.running()) << "the window must wait for a key";
-
-  // A key closes the window at once: well before its five seconds, which
-  // had begun when the window was seen. The margin is the key's way on a
-  // busy machine.
-  job.terminal().send_keys({"x"});
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << "the run did not end";
-  EXPECT_LT((end->end_ns - seen_ns) / 1000000, 4500) << "a key did not close the window";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job.error_output(), "");
-
-  // The window is gone and the screen is as MAIN cleared it, cursor home.
-  test::TerminalScreen s = job.screen();
-  EXPECT_TRUE(test::is_blank(s));
-  EXPECT_EQ(s.cursor_row, 0);
-  EXPECT_EQ(s.cursor_column, 0);
-  EXPECT_TRUE(s.cursor_visible);
-  EXPECT_TRUE(job.terminal_given_back());
-
-  // Changed records hold KOPIE 2; every other byte, the header included,
-  // is as it was. Nothing else is left in the folder.
-  EXPECT_EQ(folder.read("jq.dbf"), c.bytes(c.after));
-  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Tables, JobTableTest, ::testing::ValuesIn(table_cases()),
-                         [](const auto& info) { return info.param.name; });
-
-TEST(JobResultWindowTest, WithoutAKeyTheWindowClosesByItselfAfterFiveSeconds) {
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "jeden", "  1"));
-  folder.write("jq.dbf", table.bytes());
-
-  JobInTerminal job(folder.path());
-  ASSERT_TRUE(job.wait_for_text("pozycji"));
-  const std::int64_t seen_ns = test::wall_clock_ns();
-  EXPECT_TRUE(test::shows_result_window(job.screen(), 1));
-  auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << "the window never closed";
-  EXPECT_EQ(end->exit_code, 0);
-  // It waits about five seconds, and ends. The whole run holds the five
-  // seconds; from the moment the window was seen (after it appeared) the
-  // end comes within them, with room for a busy machine.
-  EXPECT_GE(end->duration_ms, 4500);
-  EXPECT_LE((end->end_ns - seen_ns) / 1000000, 10000);
-  EXPECT_TRUE(test::is_blank(job.screen()));
-  EXPECT_EQ(test::kopie_of(folder.read("jq.dbf"), table, 1), "  2");
-}
 
 TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   // Enough records that the pass is still running when the key arrives.

@@ -1,16 +1,16 @@
-// The job while another program uses the same table: a record that other
-// program keeps locked is left alone but counted, after about a second of
-// retries; a change it makes while the job waits for the lock stands; a
-// table it holds exclusively is not opened at all, quietly; a table it
-// renames a new one over, or removes, during the pass ends the run with a
-// write error instead of the count. The other program is this test
-// process with its own open of jq.dbf and the locks of the sharing
-// protocol (support/table_lock_holder.hpp).
+// The Linux job while another Linux program uses the same table: a record
+// it appends during the pass is taken on; a table it renames a new one
+// over, or removes, during the pass ends the run with a write error
+// instead of the count (only POSIX lets a program do either to an open
+// file). The other program is this test process with its own open of
+// jq.dbf and the locks of the sharing protocol
+// (support/table_lock_holder.hpp). What the job does beside every kind of
+// other program, locked records and exclusive opens among them, is
+// office_job_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "support/file_access_watch.hpp"
@@ -18,20 +18,15 @@
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
 #include "support/job_window_close.hpp"
-#include "support/job_window_run.hpp"
 #include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
-#include "support/write_watch.hpp"
 
 namespace jq {
 namespace {
 
 using test::DbfBuilder;
-using test::ended_cleanly;
 using test::job_record;
 using test::JobInTerminal;
-using test::run_to_window;
-using test::WindowRun;
 
 // The three-record table in a folder of its own, one record of it held
 // by the other program (sharing the table) for as long as this lives.
@@ -49,79 +44,6 @@ struct HeldRecord {
   test::TableLockHolder other;
   bool held = false;
 };
-
-TEST(JobSharingTest, ARecordLockedByAnotherProgramIsLeftAloneButCounted) {
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-
-  // First the same table with the other program only sharing it: the job
-  // changes all three records.
-  test::TempDir free_folder;
-  free_folder.write("jq.dbf", before);
-  WindowRun free_run;
-  {
-    test::TableLockHolder other(free_folder.file("jq.dbf"));
-    ASSERT_TRUE(other.open_shared());
-    free_run = run_to_window(free_folder, table, 3);
-  }
-  EXPECT_TRUE(ended_cleanly(free_run));
-  std::string all_changed = before;
-  for (std::uint32_t n = 1; n <= 3; ++n) all_changed = test::with_kopie(all_changed, table, n, "  2");
-  EXPECT_EQ(free_folder.read("jq.dbf"), all_changed);
-
-  // Now the other program holds record 2 for the whole run.
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
-  WindowRun locked_run;
-  {
-    test::TableLockHolder other(folder.file("jq.dbf"));
-    ASSERT_TRUE(other.open_shared());
-    ASSERT_TRUE(other.lock_record(2));
-    locked_run = run_to_window(folder, table, 3);
-  }
-  EXPECT_TRUE(ended_cleanly(locked_run));
-  // Records 1 and 3 changed, record 2 untouched, and all three counted.
-  std::string expected = test::with_kopie(test::with_kopie(before, table, 1, "  2"), table, 3, "  2");
-  EXPECT_EQ(folder.read("jq.dbf"), expected);
-  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
-
-  // Three attempts within about a second before giving the record up: the
-  // time between the writes of its neighbours, which a slow start of the
-  // job or of the terminal does not stretch, and which the file system
-  // dates however late the test looks.
-  ASSERT_TRUE(locked_run.first_to_third_ms.has_value()) << "the writes of records 1 and 3 were not seen apart";
-  const std::int64_t retries = *locked_run.first_to_third_ms;
-  EXPECT_GE(retries, 900) << "gave the locked record up too soon";
-  EXPECT_LE(retries, 4000) << "kept trying the locked record too long";
-}
-
-TEST(JobSharingTest, ATableHeldExclusivelyIsQuietlyNotOpened) {
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-
-  test::TempDir free_folder;
-  free_folder.write("jq.dbf", before);
-  WindowRun free_run = run_to_window(free_folder, table, 3);
-  EXPECT_TRUE(ended_cleanly(free_run));
-
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
-  WindowRun held_run;
-  {
-    test::TableLockHolder other(folder.file("jq.dbf"));
-    ASSERT_TRUE(other.open_exclusive());
-    held_run = run_to_window(folder, table, 0);
-  }
-  // No dialog, nothing on standard error, nothing changed, no error log.
-  EXPECT_TRUE(ended_cleanly(held_run));
-  EXPECT_EQ(folder.read("jq.dbf"), before);
-  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
-  // One attempt, then one second of waiting: the window comes no sooner
-  // than that after the start (a slow start only adds to it), and not
-  // much later than the window of a run on the free table.
-  EXPECT_GE(held_run.window_after_ms, 1000) << "gave the open up too soon";
-  EXPECT_LE(held_run.window_after_ms - free_run.window_after_ms, 4000) << "kept trying the open too long";
-}
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   // The other program holds the records after the second, so the job
@@ -156,32 +78,6 @@ TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   EXPECT_EQ(folder.read("jq.dbf"), expected);
   EXPECT_EQ(expected.substr(0, 4), before.substr(0, 4));
   EXPECT_EQ(static_cast<unsigned char>(expected[4]), kAppended);
-}
-
-TEST(JobSharingTest, AChangeMadeWhileTheJobWaitsForTheLockStands) {
-  // The other program holds record 2, where KOPIE is 1. The job reads the
-  // record, finds 1 and waits in REC_LOCK; meanwhile the other program
-  // writes KOPIE 7 and lets go. Granted the lock, the job reads the record
-  // again and finds 7: it leaves it, and counts the record all the same,
-  // since it found it at 1.
-  HeldRecord two(2);
-  ASSERT_TRUE(two.held);
-  auto& [table, before, folder, other, held] = two;
-  test::FileAccessWatch watch(folder.file("jq.dbf"));
-  ASSERT_TRUE(watch.is_open());
-
-  JobInTerminal job(folder.path());
-  // The write of record 1, then the next read, record 2's: from there on
-  // the job tries for the lock.
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kWrite, test::kPatienceMs)) << job.terminal().plain();
-  ASSERT_TRUE(watch.next(test::FileAccessWatch::kRead, test::kPatienceMs));
-  ASSERT_TRUE(other.write_at(table.record_offset(2) + table.field_offset("KOPIE"), "  7"));
-  ASSERT_TRUE(other.unlock_record(2));
-
-  EXPECT_TRUE(test::a_key_closes_the_window(job, 3));
-  std::string expected = test::with_kopie(before, table, 2, "  7");
-  for (std::uint32_t n : {1u, 3u}) expected = test::with_kopie(expected, table, n, "  2");
-  EXPECT_EQ(folder.read("jq.dbf"), expected);
 }
 
 struct Replacing {

@@ -1,9 +1,11 @@
-// jqjob.exe, the Windows build, run by wine in a real terminal on the same
-// tables as the Linux job tests: the same result window in the same place
-// and colours, the same error dialog and choices, the same cancel, the
-// same exit codes and the same bytes in the table afterwards. What the
-// terminal shows is wine's rendering of the Windows console that the
-// binding drew with WriteConsoleOutputA.
+// jqjob.exe, the Windows build, run by wine in a real terminal when its
+// table is missing or cannot be written: the same error dialog and
+// choices as the Linux job, the same cancel, the same exit codes and the
+// same bytes in the table afterwards. What the terminal shows is wine's
+// rendering of the Windows console that the binding drew with
+// WriteConsoleOutputA. The result window, its key, its five seconds,
+// Alt+C while it waits and a break while the error dialog shows are
+// office_console_job_test.cpp, for both jobs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,84 +53,6 @@ test::TerminalScreen screen_of(JobInTerminal& job) { return test::with_console_c
   return test::shows_result_window(screen_of(job), count);
 }
 
-TEST(WineConsoleJobTest, TheResultWindowAKeyAndTheTableAfterwards) {
-  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  DbfBuilder changed = test::job_table();
-  const std::vector<std::pair<std::string, std::string>> kopie = {{"  0", "  2"}, {"  1", "  2"}, {"  2", "  2"},
-                                                                  {"  5", "  5"}, {"   ", "  2"}, {" -3", "  2"}};
-  for (std::size_t i = 0; i < kopie.size(); ++i) {
-    table.record(job_record(' ', "r" + std::to_string(i), kopie[i].first));
-    changed.record(job_record(' ', "r" + std::to_string(i), kopie[i].second));
-  }
-  folder.write("jq.dbf", table.bytes());
-
-  auto job = run_job(folder);
-  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
-  EXPECT_TRUE(shows_result_window_soon(*job, 4));
-  EXPECT_TRUE(job->running()) << "the window must wait for a key";
-
-  job->terminal().send_keys({"x"});
-  auto end = job->wait_for_end(kReactMs);
-  ASSERT_TRUE(end.has_value()) << "a key did not close the window";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(job->error_output(), "");
-  const test::TerminalScreen s = job->screen();
-  EXPECT_TRUE(test::is_blank(s));
-  EXPECT_EQ(s.cursor_row, 0);
-  EXPECT_EQ(s.cursor_column, 0);
-  EXPECT_TRUE(job->terminal_given_back());
-  EXPECT_EQ(folder.read("jq.dbf"), changed.bytes());
-  EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"jq.dbf"});
-}
-
-TEST(WineConsoleJobTest, WithoutAKeyTheWindowClosesAfterFiveSeconds) {
-  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "bez kopii", "  3"));
-  folder.write("jq.dbf", table.bytes());
-
-  auto job = run_job(folder);
-  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
-  const std::int64_t seen_ns = test::wall_clock_ns();
-  EXPECT_TRUE(shows_result_window_soon(*job, 0));
-  auto end = job->wait_for_end(kReactMs);
-  ASSERT_TRUE(end.has_value()) << "the window never closed";
-  EXPECT_EQ(end->exit_code, 0);
-  // The window waits about five seconds, then the run ends: the whole run
-  // holds the five seconds, and from the moment the window was seen (after
-  // it appeared) the end comes within them, with room for a busy machine.
-  EXPECT_GE(end->duration_ms, 4500);
-  EXPECT_LE((end->end_ns - seen_ns) / 1000000, 12000);
-  EXPECT_TRUE(test::is_blank(job->screen()));
-  EXPECT_EQ(folder.read("jq.dbf"), table.bytes());
-}
-
-// Started with the INFO switch, so the binding names itself first.
-TEST(WineConsoleJobTest, AltCWhileTheWindowWaitsEndsTheRunWithTheCancelReport) {
-  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  table.record(job_record(' ', "a", "  1")).record(job_record(' ', "b", "  4"));
-  folder.write("jq.dbf", table.bytes());
-
-  auto job = run_job(folder, {"//INFO"});
-  ASSERT_TRUE(job->wait_for_text("pozycji", kStartMs)) << job->terminal().plain();
-  job->terminal().send_keys({"M-c"});
-  auto end = job->wait_for_end(kReactMs);
-  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  const std::string report = job->error_output();
-  EXPECT_EQ(report.substr(0, report.find('\n') + 1), "Corvane Terminal: Win32 buffered console\r\n") << report;
-  EXPECT_NE(report.find("Cancelled at: _OKNO_"), std::string::npos) << report;
-  EXPECT_NE(report.find("MAIN ("), std::string::npos) << report;
-  // Nothing runs after the cancel: the window stays on the console.
-  EXPECT_TRUE(test::shows_result_window(screen_of(*job), 1));
-  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
-}
-
 const std::vector<std::string> kMissingLines = {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"};
 const std::vector<std::string> kAllChoices = {"Quit", "Retry", "Default"};
 
@@ -163,23 +87,6 @@ TEST(WineConsoleJobTest, AMissingTableShowsTheDialogAndRetryOpensItOnceItIsThere
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
-}
-
-TEST(WineConsoleJobTest, AltCWhileTheDialogShowsEndsTheRunAsABreakWhateverIsHighlighted) {
-  JQ_REQUIRE_WINE_PROGRAM(wine(), kJob);
-  test::TempDir folder;
-  auto job = run_job(folder);
-  ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", kStartMs)) << job->terminal().plain();
-  // Quit is highlighted: the break must not be taken for it.
-  ASSERT_TRUE(test::eventually([&] { return screen_of(*job).at(13, 28).background == test::kBlue; }, kReactMs))
-      << job->terminal().plain();
-  job->terminal().send_keys({"M-c"});
-  auto end = job->wait_for_end(kReactMs);
-  ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
-  EXPECT_EQ(end->exit_code, 0);
-  EXPECT_NE(job->error_output().find("Cancelled at: "), std::string::npos) << job->error_output();
-  EXPECT_TRUE(test::folder_names(folder.path()).empty()) << "an error log was written";
-  EXPECT_TRUE(job->terminal_given_back());
 }
 
 TEST(WineConsoleJobTest, QuitInTheDialogEndsWithExitCodeOneAndAnErrorLog) {

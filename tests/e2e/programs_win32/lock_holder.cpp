@@ -10,6 +10,7 @@
 //   lock OFFSET LENGTH now|wait exclusive|shared
 //                                           ok | refused CODE
 //   unlock OFFSET LENGTH                    ok | refused CODE
+//   write OFFSET HEX                        ok | refused CODE
 //   quit                                    (ends; so does the end of input)
 //
 // CODE is the OS code of the failure (32 sharing violation, 33 lock
@@ -32,6 +33,16 @@ using jq::platform::LockWait;
 using jq::platform::Share;
 
 void answer(const std::string& line) { std::cout << line << std::endl; }
+
+// The bytes of a write come as hexadecimal digits, two a byte, so any
+// byte passes the line protocol.
+std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
 
 void answer(const FileStatus& status) { answer(status.ok() ? "ok" : "refused " + std::to_string(status.os_code)); }
 
@@ -62,6 +73,13 @@ bool obey(File& file, const std::string& line) {
     std::uint64_t length = 0;
     in >> offset >> length;
     answer(file.unlock(offset, length));
+  } else if (verb == "write") {
+    std::uint64_t offset = 0;
+    std::string hex;
+    in >> offset >> hex;
+    const std::string bytes = from_hex(hex);
+    std::size_t done = 0;
+    answer(file.write_at(offset, bytes.data(), bytes.size(), done));
   } else {
     answer("unknown command: " + line);
   }

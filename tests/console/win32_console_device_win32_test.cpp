@@ -109,9 +109,10 @@ class Win32ConsoleDeviceTest : public ::testing::Test {
     CloseHandle(output_);
   }
 
-  // An 80 x 300 buffer showing rows 100 to 124 in its window.
+  // A 120 x 300 buffer showing columns 0 to 79 of rows 100 to 124 in its
+  // window: taller and wider than the window, as new consoles are.
   void tall_buffer_scrolled_down() {
-    ASSERT_TRUE(SetConsoleScreenBufferSize(output_, COORD{80, 300}));
+    ASSERT_TRUE(SetConsoleScreenBufferSize(output_, COORD{120, 300}));
     SMALL_RECT window{0, 100, 79, 124};
     ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &window));
   }
@@ -148,36 +149,69 @@ class Win32ConsoleDeviceTest : public ::testing::Test {
   Win32ConsoleDevice device_;
 };
 
-TEST_F(Win32ConsoleDeviceTest, TheWindowMovesToTheTopLeftAndComesBackWithItsSize) {
+TEST_F(Win32ConsoleDeviceTest, TheScreenIsTheWindowMovedToTheTopLeftAndTheWindowComesBackWithItsSize) {
   tall_buffer_scrolled_down();
   start();
-  EXPECT_EQ(device_.size().rows, 300) << "the screen is the whole buffer";
+  EXPECT_EQ(device_.size().rows, 25) << "the screen is the window, not the buffer";
   EXPECT_EQ(device_.size().columns, 80);
   CONSOLE_SCREEN_BUFFER_INFO running = buffer_info(output_);
   EXPECT_EQ(running.srWindow.Top, 0);
   EXPECT_EQ(running.srWindow.Bottom, 24);
   EXPECT_EQ(running.srWindow.Left, 0);
   EXPECT_EQ(running.srWindow.Right, 79);
-  EXPECT_EQ(running.dwSize.Y, 300);
+  EXPECT_EQ(running.dwSize.Y, 300) << "the buffer keeps its size";
+  EXPECT_EQ(running.dwSize.X, 120);
 
   device_.stop();
   CONSOLE_SCREEN_BUFFER_INFO after = buffer_info(output_);
-  EXPECT_EQ(after.dwSize.X, 80);
+  EXPECT_EQ(after.dwSize.X, 120);
   EXPECT_EQ(after.dwSize.Y, 300);
   EXPECT_EQ(after.srWindow.Top, 0) << "at the top-left";
   EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top + 1, 25) << "with the size it had";
   EXPECT_EQ(after.srWindow.Right - after.srWindow.Left + 1, 80);
 }
 
+TEST_F(Win32ConsoleDeviceTest, AWindowAsBigAsItsBufferIsTheWholeScreen) {
+  // The window first: a buffer cannot be made smaller than its window.
+  SMALL_RECT window{0, 0, 79, 24};
+  ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &window));
+  ASSERT_TRUE(SetConsoleScreenBufferSize(output_, COORD{80, 25}));
+  start();
+  EXPECT_EQ(device_.size().rows, 25);
+  EXPECT_EQ(device_.size().columns, 80);
+}
+
 TEST_F(Win32ConsoleDeviceTest, TheScreenStartsWithWhatTheWindowShowsAndTheCursorWhereItStood) {
   tall_buffer_scrolled_down();
   write_console_row(output_, 3, 10, "shown", 0x1E);
-  write_console_row(output_, 200, 0, "hidden", 0x4F);
   ASSERT_TRUE(SetConsoleCursorPosition(output_, COORD{7, 4}));
   start();
   EXPECT_EQ(device_.read_rectangle(3, 10, 3, 14), cells_of("shown", 0x1E));
-  EXPECT_EQ(device_.read_rectangle(200, 0, 200, 5), cells_of("      ", 0x07)) << "outside the window: blank";
   EXPECT_EQ(device_.cursor_position(), (CursorPosition{4, 7}));
+}
+
+TEST_F(Win32ConsoleDeviceTest, ACursorBelowTheWindowStartsOnTheScreensLastRow) {
+  tall_buffer_scrolled_down();
+  ASSERT_TRUE(SetConsoleCursorPosition(output_, COORD{100, 110}));
+  start();
+  EXPECT_EQ(device_.cursor_position(), (CursorPosition{24, 79}));
+}
+
+// A full clear and a line in the screen's last row: the cells
+// of the buffer below and right of the window keep what they held.
+TEST_F(Win32ConsoleDeviceTest, TheBuffersCellsOutsideTheWindowAreLeftAsTheyWere) {
+  tall_buffer_scrolled_down();
+  write_console_row(output_, 200, 0, "scrollback", 0x4F);
+  write_console_row(output_, 25, 0, "below", 0x2E);
+  write_console_row(output_, 3, 80, "right", 0x1B);
+  start();
+  device_.put_repeated(0, 0, 0x07, ' ', 25 * 80);
+  device_.put_repeated(24, 0, 0x4F, '=', 80);
+  device_.stop();
+  EXPECT_EQ(console_row(output_, 24, 0, 79), cells_of(std::string(80, '='), 0x4F));
+  EXPECT_EQ(console_row(output_, 200, 0, 9), cells_of("scrollback", 0x4F));
+  EXPECT_EQ(console_row(output_, 25, 0, 4), cells_of("below", 0x2E));
+  EXPECT_EQ(console_row(output_, 3, 80, 84), cells_of("right", 0x1B));
 }
 
 TEST_F(Win32ConsoleDeviceTest, DrawingReachesTheConsoleAtOnceOutsideABatchAndAtItsEndInside) {

@@ -106,8 +106,8 @@ void Win32ConsoleDevice::start(const DeviceOptions& options) {
   started_ = true;
 }
 
-// The screen is the whole buffer, addressed from its top-left corner, so
-// the window is moved there and keeps its size.
+// The screen is addressed from the buffer's top-left corner, so the window
+// is moved there and keeps its size.
 void Win32ConsoleDevice::keep_and_move_window() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(as_handle(output_), &info)) return;
@@ -119,19 +119,30 @@ void Win32ConsoleDevice::keep_and_move_window() {
   SetConsoleScreenBufferSize(as_handle(output_), info.dwSize);
 }
 
-// The screen starts with what the console shows in its window; the cells
-// outside it start blank (white on black).
+// The screen is the console's window, at the buffer's top-left where start
+// moved it: what the program draws is what the user sees. A buffer taller
+// or wider than its window (Windows gives new consoles thousands of rows)
+// keeps its other cells as they were, scrollback included; a buffer as big
+// as its window is the whole screen. The screen starts with what the
+// window shows; the cursor, when it stood below or right of the window,
+// starts at the nearest cell of it.
 void Win32ConsoleDevice::build_screen() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!valid(as_handle(output_)) || !GetConsoleScreenBufferInfo(as_handle(output_), &info)) {
     reset_screen({0, 0}, {0, 0});
     return;
   }
-  reset_screen({info.dwSize.Y, info.dwSize.X}, {info.dwCursorPosition.Y, info.dwCursorPosition.X});
   SMALL_RECT window = info.srWindow;
+  const ScreenSize size{std::min<int>(window.Bottom - window.Top + 1, info.dwSize.Y),
+                        std::min<int>(window.Right - window.Left + 1, info.dwSize.X)};
+  if (size.rows <= 0 || size.columns <= 0) {
+    reset_screen({0, 0}, {0, 0});
+    return;
+  }
+  reset_screen(size, {std::min<int>(info.dwCursorPosition.Y, size.rows - 1),
+                      std::min<int>(info.dwCursorPosition.X, size.columns - 1)});
   const int width = window.Right - window.Left + 1;
   const int height = window.Bottom - window.Top + 1;
-  if (width <= 0 || height <= 0) return;
   std::vector<CHAR_INFO> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   if (!ReadConsoleOutputA(as_handle(output_), shown.data(),
                           COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0}, &window)) {

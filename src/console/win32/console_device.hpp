@@ -1,7 +1,8 @@
 // Win32ConsoleDevice: the console on the Windows console. The screen is the
-// console's screen buffer, its size as found at start; drawing goes to
-// ScreenBuffer and reaches the console in one WriteConsoleOutputA per
-// flush. Keys come from the console input records of the standard input.
+// console's window, its size as found at start, moved to the buffer's
+// top-left corner; the buffer's cells outside it are left alone. Drawing
+// goes to ScreenBuffer and reaches the console in one WriteConsoleOutputA
+// per flush. Keys come from the console input records of the standard input.
 // At stop the buffer size and the window are given back; what the program
 // showed stays on the console.
 #pragma once

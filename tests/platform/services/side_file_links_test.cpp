@@ -99,7 +99,6 @@ class SideFileLinksTest : public ::testing::TestWithParam<Case> {
 TEST_P(SideFileLinksTest, WritesOnlyAFileWithOneNameThatIsNotTheTable) {
   const Case& c = GetParam();
   plant(c.planted, "side.log");
-  ASSERT_EQ(std::filesystem::hard_link_count(folder_.path() / "side.log"), c.planted == Planted::lone_file ? 1u : 2u);
 
   const bool wrote = c.write->write(folder_.file("side.log"));
 
@@ -110,10 +109,15 @@ TEST_P(SideFileLinksTest, WritesOnlyAFileWithOneNameThatIsNotTheTable) {
       EXPECT_TRUE(wrote);
       EXPECT_EQ(folder_.read("side.log"), c.write->written);
       break;
+    // Still the other file's name (hard_link_count cannot tell: the
+    // Windows C library reports one name for every file).
     case Planted::second_name_of_table:
+      EXPECT_FALSE(wrote);
+      EXPECT_EQ(folder_.read("side.log"), kTableBytes);
+      break;
     case Planted::second_name_of_other_file:
       EXPECT_FALSE(wrote);
-      EXPECT_EQ(std::filesystem::hard_link_count(folder_.path() / "side.log"), 2u);
+      EXPECT_EQ(folder_.read("side.log"), kOtherBytes);
       break;
   }
 }

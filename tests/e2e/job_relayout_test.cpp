@@ -55,7 +55,8 @@ TEST(JobRelayoutTest, ATableReLaidOutUnderTheJobEndsTheRunWithAWriteError) {
   auto answer_default = [&] {
     job.terminal().send_keys({"d"});
     ASSERT_TRUE(test::eventually([&] { return test::file_text(file) != seen; }, test::kPatienceMs))
-        << "no record written after Default\n" << job.terminal().plain();
+        << "no record written after Default\n"
+        << job.terminal().plain();
     seen = test::file_text(file);
   };
 
@@ -77,8 +78,8 @@ TEST(JobRelayoutTest, ATableReLaidOutUnderTheJobEndsTheRunWithAWriteError) {
   auto shows = [&](const char* text) { return job.terminal().plain().find(text) != std::string::npos; };
   for (int answered = 0;; ++answered) {
     ASSERT_LT(answered, 20) << job.terminal().plain();
-    ASSERT_TRUE(test::eventually([&] { return shows("Table layout changed") || shows("Data width error"); },
-                                 test::kPatienceMs))
+    ASSERT_TRUE(
+        test::eventually([&] { return shows("Table layout changed") || shows("Data width error"); }, test::kPatienceMs))
         << job.terminal().plain();
     if (shows("Table layout changed")) break;
     job.terminal().send_keys({"d"});

@@ -23,9 +23,9 @@ using test::DbfBuilder;
 using test::job_record;
 
 enum class Planted {
-  hard_link_to_table,       // ln jq.dbf <side file>
-  hard_link_elsewhere,      // ln <another folder>/kept.txt <side file>
-  table_name_links_to_it,   // the table's bytes under the side file's name; jq.dbf -> it
+  hard_link_to_table,      // ln jq.dbf <side file>
+  hard_link_elsewhere,     // ln <another folder>/kept.txt <side file>
+  table_name_links_to_it,  // the table's bytes under the side file's name; jq.dbf -> it
 };
 
 struct LinkCase {
@@ -97,9 +97,7 @@ TEST_P(JobSideFileLinkTest, LeavesTheOtherFileIntact) {
       EXPECT_EQ(elsewhere.read("kept.txt"), kKept);
       EXPECT_EQ(std::filesystem::hard_link_count(side), 2u);
       break;
-    case Planted::table_name_links_to_it:
-      EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "jq.dbf"));
-      break;
+    case Planted::table_name_links_to_it: EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "jq.dbf")); break;
   }
 }
 

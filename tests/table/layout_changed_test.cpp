@@ -62,7 +62,9 @@ const Rewrite kRewrites[] = {
     {"cut short of the header", [] { return original().bytes().substr(0, 9); }, true},
     // Under the protocol: a record appended and another changed.
     {"appended and changed by another program",
-     [] { return jq_table().record(jq_record("A", "0")).record(jq_record("B", "7")).record(jq_record("C", "1")).bytes(); },
+     [] {
+       return jq_table().record(jq_record("A", "0")).record(jq_record("B", "7")).record(jq_record("C", "1")).bytes();
+     },
      false},
 };
 

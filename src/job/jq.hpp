@@ -6,6 +6,10 @@
 
 namespace jq {
 
+// The file the job's table is, in the current folder, as the open forms its
+// name from the alias "jq".
+inline constexpr const char* kJobTableFile = "jq.dbf";
+
 void MAIN();
 Item INIT_DBF();
 

@@ -61,9 +61,10 @@ class File {
   // Opens the file for reading and writing, creating it when it does not
   // exist. With `replace` an existing file is emptied, but only once the
   // share mode has been granted, so a refused create destroys nothing.
-  // Only a plain file is created or opened: a name that is a symbolic link
-  // (never followed), a FIFO, a device or a folder is refused with access
-  // denied, and opening it never blocks.
+  // Only a side file (fs.hpp) is created or opened: a name that is a
+  // symbolic link (never followed), a FIFO, a device, a folder, a file with
+  // more than one name or the table is refused with access denied, and
+  // opening it never blocks.
   FileStatus create(const std::string& name, Share share, bool replace);
   // Closes the file; its locks go with it. Harmless when not open.
   void close();

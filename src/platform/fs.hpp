@@ -12,14 +12,24 @@ namespace jq::platform {
 bool file_exists(const std::string& name);
 bool is_directory(const std::string& name);
 
-// Empties the file if it exists as a plain file; never creates it, never
-// follows a symbolic link, never opens a FIFO or a device. True when
+// The side files (trace.log, error.log) are emptied or replaced only when
+// they are plain files of their folder with exactly one name, and not the
+// file named here (the table). A second name of a file is a hard link that
+// anyone on the share may have made, to the table itself or to a file of
+// any other folder; emptying it would empty that file. Set once at
+// start-up, before the first side file is touched; until then only the
+// count of names is looked at.
+void keep_side_files_off(const std::string& table_name);
+
+// Empties the file if it exists as a side file as above; never creates it,
+// never follows a symbolic link, never opens a FIFO or a device. True when
 // emptied.
 bool truncate_if_exists(const std::string& name);
 
 // Creates or replaces a plain file with these bytes, on the same terms: a
-// name that is a symbolic link, a FIFO, a device or a folder is refused
-// with "access denied" and left as it is. Returns 0 or the Windows-style
+// name that is a symbolic link, a FIFO, a device, a folder, a file with
+// more than one name or the table is refused with "access denied" and left
+// as it is. Returns 0 or the Windows-style
 // OS code of the failure.
 int replace_plain_file(const std::string& name, std::string_view bytes);
 

@@ -126,6 +126,7 @@ std::optional<TableHeader> decode_table_header(std::span<const std::uint8_t> byt
   h.day = bytes[dbf::kHeaderDay];
   h.stored_count = get_u32(bytes, dbf::kHeaderRecordCount);
   h.header_length = get_u16(bytes, dbf::kHeaderLength);
+  h.stored_record_length = get_u16(bytes, dbf::kHeaderRecordLength);
   h.flags = bytes[dbf::kHeaderFlags];
   h.code_page = bytes[dbf::kHeaderCodePage];
   return h;
@@ -234,6 +235,17 @@ HeaderVerdict read_table_header(platform::File& file, TableHeader& header) {
   if (!decoded) return HeaderVerdict::corrupt;
   header = *decoded;
   return HeaderVerdict::ok;
+}
+
+std::optional<LayoutBytes> read_layout_bytes(platform::File& file) {
+  static_assert(dbf::kHeaderRecordLength == dbf::kHeaderLength + 2);
+  std::array<std::uint8_t, 4> bytes{};
+  std::size_t done = 0;
+  const platform::FileStatus status = file.read_at(dbf::kHeaderLength, bytes.data(), bytes.size(), done);
+  if (!status.ok() && status.kind != platform::FileStatusKind::end_of_file) return std::nullopt;
+  // A file cut short of these bytes reads as zeros, which no table's
+  // layout has.
+  return LayoutBytes{get_u16(bytes, 0), get_u16(bytes, 2)};
 }
 
 HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list) {

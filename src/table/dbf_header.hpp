@@ -24,6 +24,9 @@ struct TableHeader {
   std::uint8_t day = 0;
   std::uint32_t stored_count = 0;  // never trusted: the count comes from the file size
   std::uint16_t header_length = 0;
+  // As read; the records' length comes from the field list, which another
+  // writer may have stated differently here.
+  std::uint16_t stored_record_length = 0;
   std::uint8_t flags = 0;
   std::uint8_t code_page = 0;
 
@@ -93,5 +96,14 @@ std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, s
 enum class HeaderVerdict : std::uint8_t { ok, corrupt, short_read };
 HeaderVerdict read_table_header(platform::File& file, TableHeader& header);
 HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list);
+
+// The header-length and record-length bytes as the file holds them now
+// (zeros for bytes the file no longer reaches); nothing when the read
+// failed.
+struct LayoutBytes {
+  std::uint16_t header_length = 0;
+  std::uint16_t record_length = 0;
+};
+std::optional<LayoutBytes> read_layout_bytes(platform::File& file);
 
 }  // namespace jq

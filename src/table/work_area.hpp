@@ -137,6 +137,8 @@ class WorkArea {
     table_written_ = true;
   }
   void raise_table_replaced();
+  bool layout_changed();
+  void raise_layout_changed();
   void refresh_after_lock();
   bool write_header_shared();
   bool write_header_exclusive();

@@ -1,4 +1,5 @@
 // Opening and closing a table in a work area, and the hard commit.
+#include <optional>
 #include <utility>
 
 #include "platform/os_code.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kTableExtension = ".dbf";
 constexpr std::string_view kMemoExtension = ".dbt";
+constexpr std::string_view kTableLayoutChanged = "Table layout changed";
 
 std::uint8_t lock_scheme_from_settings() {
   const std::int64_t scheme = setting_number(Set::lock_scheme);
@@ -178,19 +180,23 @@ bool WorkArea::close_table() {
   // files are closed all the same rather than left open with the area gone.
   bool ok = go_cold();
   alias_.release();
+  bool relaid_out = false;
   if (data_.is_open() && ok) {
     if (shared_) {
       if (!record_locks_.empty()) ok = unlock_all_records();
       if (ok && file_locked_) ok = unlock_file();
     }
-    if (ok && header_to_write_) ok = write_table_header();
-    if (ok && setting_flag(Set::hard_commit)) ok = flush();
+    // Before the header is written: this one's header over another
+    // layout would only add to the damage.
+    relaid_out = ok && layout_changed();
+    if (ok && !relaid_out && header_to_write_) ok = write_table_header();
+    if (ok && !relaid_out && setting_flag(Set::hard_commit)) ok = flush();
   }
   // Another program may have renamed a new table over the name, or removed
   // it, while this one held the file open: then every change made here went
   // into a file that no program will open again, and the run must not end
   // as if they had been made.
-  const bool replaced = ok && table_written_ && !data_.still_named(data_name_);
+  const bool replaced = ok && !relaid_out && table_written_ && !data_.still_named(data_name_);
   close_files();
   fields_.clear();
   std::string().swap(record_);
@@ -198,11 +204,40 @@ bool WorkArea::close_table() {
   record_locks_.clear();
   file_locked_ = false;
   header_locked_ = false;
+  if (relaid_out) {
+    raise_layout_changed();
+    return false;
+  }
   if (replaced) {
     raise_table_replaced();
     return false;
   }
   return ok;
+}
+
+// A program that ignores the share byte may rewrite the table in another
+// layout (other fields, another header or record length) while this one
+// has it open. Records written since went to the old offsets, into the
+// middle of other fields: whatever the pass did, it must not be reported
+// as done. The two header fields that place the records are read again
+// once, at the close; nothing is read per record for it. The record length
+// may also be the one this area writes itself, from its field list.
+bool WorkArea::layout_changed() {
+  const std::optional<LayoutBytes> now = read_layout_bytes(data_);
+  if (!now) return false;  // nothing known; the close goes on as usual
+  if (now->header_length != header_.header_length) return true;
+  return now->record_length != header_.stored_record_length && now->record_length != record_length_;
+}
+
+void WorkArea::raise_layout_changed() {
+  // As for a replaced table: no retry (the layout will not come back) and
+  // no default (going on would report the changes as made).
+  ErrorObject e = new_runtime_error({.gencode = kGenWrite,
+                                     .subcode = subcode::kWrite,
+                                     .subsystem = driver_,
+                                     .description = kTableLayoutChanged,
+                                     .filename = data_name_});
+  raise_error(e);
 }
 
 bool WorkArea::flush() {

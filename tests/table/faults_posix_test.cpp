@@ -257,7 +257,8 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
   EXPECT_EQ(per_record[2], last);
   log.clear();
   DBCLOSEAREA();
-  EXPECT_EQ(SyscallLog::calls(), std::vector<std::string>{"fsync"});  // no header write, one commit
+  // The layout's two header fields read again, no header write, one commit.
+  EXPECT_EQ(SyscallLog::calls(), (std::vector<std::string>{"pread", "fsync"}));
 }
 
 TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
@@ -278,9 +279,10 @@ TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
   log.clear();
   DBCLOSEAREA();
   // The size, what lies where the record goes (the end-of-file byte), the
-  // record; end-of-file byte, truncation, header, then the commit.
+  // record; the layout read again; end-of-file byte, truncation, header,
+  // then the commit.
   EXPECT_EQ(SyscallLog::calls(),
-            (std::vector<std::string>{"size", "pread", "pwrite", "pwrite", "truncate", "pwrite", "fsync"}));
+            (std::vector<std::string>{"size", "pread", "pwrite", "pread", "pwrite", "truncate", "pwrite", "fsync"}));
 }
 
 TEST_F(FaultsTest, ExclusiveLocksAskTheSystemNothing) {

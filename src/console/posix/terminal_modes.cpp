@@ -43,6 +43,26 @@ constexpr std::array kEndingSignals = {
 std::array<struct sigaction, NSIG> g_previous{};
 std::array<bool, NSIG> g_installed{};
 
+// A stack overflow raises SIGSEGV with no room left on the stack: a handler
+// on that stack could not even be entered, and the process would end with
+// the terminal raw. The handlers run on a stack of their own. Static: the
+// overflow may come at any moment, and memory may be exhausted as well.
+alignas(16) char g_signal_stack[64 * 1024];
+stack_t g_previous_stack{};
+bool g_signal_stack_used = false;
+
+void use_signal_stack() {
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  g_signal_stack_used = sigaltstack(&stack, &g_previous_stack) == 0;
+}
+
+void drop_signal_stack() {
+  if (g_signal_stack_used) sigaltstack(&g_previous_stack, nullptr);
+  g_signal_stack_used = false;
+}
+
 void give_back_terminal() {
   if (g_fd < 0) return;
   if (g_restore_length > 0) {
@@ -91,6 +111,7 @@ void on_continue(int) {
   g_resumed = 1;
   struct sigaction action {};
   action.sa_handler = on_suspend;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
 }
@@ -98,6 +119,7 @@ void on_continue(int) {
 void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   if (sigaction(signal, &action, &g_previous[static_cast<std::size_t>(signal)]) == 0) {
     g_installed[static_cast<std::size_t>(signal)] = true;
@@ -111,6 +133,7 @@ void install_ending(int signal) {
 }
 
 void install_handlers() {
+  use_signal_stack();
   for (int signal : kCloseSignals) install(signal, on_close);
   for (int signal : kFatalSignals) install(signal, on_fatal);
   for (int signal : kEndingSignals) install_ending(signal);
@@ -124,6 +147,7 @@ void remove_handlers() {
     if (g_installed[signal]) sigaction(static_cast<int>(signal), &g_previous[signal], nullptr);
   }
   g_installed = {};
+  drop_signal_stack();
 }
 
 }  // namespace

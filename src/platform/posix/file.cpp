@@ -137,8 +137,9 @@ FileStatus File::open(const std::string& name, Access access, Share share) {
 }
 
 // Only the error log is created, in the folder other workstations share:
-// it is made or replaced only as a plain file of that folder (see
-// plain_file.hpp), never through a link and never as a FIFO or device.
+// it is made or replaced only as a plain file of that folder with one name
+// that is not the table (see plain_file.hpp), never through a link and
+// never as a FIFO or device.
 FileStatus File::create(const std::string& name, Share share, bool replace) {
   close();
   auto& sys = posix::file_syscalls();
@@ -150,7 +151,7 @@ FileStatus File::create(const std::string& name, Share share, bool replace) {
     if (err == ELOOP || err == ENXIO) return remember(not_plain);
     return remember(open_failure(name, err));
   }
-  if (!posix::is_plain_file(fd)) {
+  if (!posix::is_lone_side_file(fd)) {
     sys.close(fd);
     return remember(not_plain);
   }

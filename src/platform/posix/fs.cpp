@@ -41,7 +41,7 @@ int open_plain_for_writing(const std::string& name, int flags) {
     if (errno == ELOOP || errno == ENXIO) errno = EACCES;
     return -1;
   }
-  if (!posix::is_plain_file(fd)) {
+  if (!posix::is_lone_side_file(fd)) {
     ::close(fd);
     errno = EACCES;
     return -1;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/side_file_guard.hpp"
+
 namespace jq::platform::posix {
 
 bool names_other_than_plain_file(const char* name) {
@@ -9,9 +11,17 @@ bool names_other_than_plain_file(const char* name) {
   return ::lstat(name, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-bool is_plain_file(int fd) {
+bool is_lone_side_file(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // The table is looked up by its name (a symbolic link as the table's
+  // name is followed, as the table's open follows it): the one name the
+  // side file has may be the table's only real name.
+  const std::string& table = side_file_guard();
+  if (table.empty()) return true;
+  struct stat table_st {};
+  if (::stat(table.c_str(), &table_st) != 0) return true;
+  return table_st.st_dev != st.st_dev || table_st.st_ino != st.st_ino;
 }
 
 }  // namespace jq::platform::posix

@@ -19,8 +19,10 @@ inline constexpr int kPlainFileFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CL
 // rewind a tape or hang up a line).
 bool names_other_than_plain_file(const char* name);
 
-// True when the open descriptor is a plain file. Looked at after the open
-// as well, since the name may have been replaced in between.
-bool is_plain_file(int fd);
+// True when the open descriptor is a side file that may be emptied: a
+// plain file with exactly one name that is not the table (fs.hpp,
+// keep_side_files_off). Looked at after the open as well, since the name
+// may have been replaced in between, and before anything is emptied.
+bool is_lone_side_file(int fd);
 
 }  // namespace jq::platform::posix

@@ -135,7 +135,7 @@ FileStatus File::create(const std::string& name, Share share, bool replace) {
   HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_flags(share), nullptr, OPEN_ALWAYS,
                          win32::kPlainFileFlags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
-  if (!win32::is_plain_file(h)) {
+  if (!win32::is_lone_side_file(h)) {
     CloseHandle(h);
     return remember({FileStatusKind::access_denied, kOsAccessDenied});
   }

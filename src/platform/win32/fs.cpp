@@ -51,7 +51,7 @@ HANDLE open_for_writing(const std::string& name, DWORD disposition) {
 // looked at. 0, or the OS code of the failure.
 int empty_plain_file(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  if (!win32::is_plain_file(file)) return ERROR_ACCESS_DENIED;
+  if (!win32::is_lone_side_file(file)) return ERROR_ACCESS_DENIED;
   if (!SetEndOfFile(file)) return static_cast<int>(GetLastError());
   return 0;
 }

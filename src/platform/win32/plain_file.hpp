@@ -2,7 +2,10 @@
 // error.log) lie in a folder that other workstations share. On Windows a
 // name there may be a symbolic link or junction (a reparse point) made by
 // someone else: such a file is opened without following the link
-// (kPlainFileFlags) and used only when it is a plain disk file.
+// (kPlainFileFlags). It is used only when it is a plain disk file with one
+// name that is not the table: a hard link (CreateHardLink) gives a file a
+// second name in any folder of the volume, and emptying that name would
+// empty the file.
 #pragma once
 
 #include "platform/win32/windows_api.hpp"
@@ -11,10 +14,8 @@ namespace jq::platform::win32 {
 
 inline constexpr DWORD kPlainFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
-inline bool is_plain_file(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return false;
-  return (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-}
+// True when the handle is a side file that may be emptied or written
+// (above; the table is the name given to keep_side_files_off).
+bool is_lone_side_file(HANDLE handle);
 
 }  // namespace jq::platform::win32

@@ -161,10 +161,15 @@ TEST_F(TerminalDeviceTest, FramesInTheLineDrawingSetWhereTheLocaleHasNone) {
 // drew over, stays as it is.
 TEST_F(TerminalDeviceTest, ABlankScreenIsGivenBackInTheTerminalsColours) {
   const auto clear_all = [](ConsoleDevice& d) { d.put_repeated(0, 0, 0x07, ' ', d.size().rows * d.size().columns); };
+  const auto report = [&](ConsoleDevice& d) {
+    clear_all(d);
+    d.write_standard_error("\r\nCancelled at: MAIN (5)\r\n");
+  };
   struct Case {
     const char* what;
     std::function<void(ConsoleDevice&)> draw;
     bool cleared;
+    bool error_stream_on_terminal = false;
   };
   const Case cases[] = {
       {"the normal end: all blank", clear_all, true},
@@ -189,14 +194,19 @@ TEST_F(TerminalDeviceTest, ABlankScreenIsGivenBackInTheTerminalsColours) {
        false},
       {"part of the screen never drawn over", [](ConsoleDevice& d) { d.put_repeated(0, 0, 0x07, ' ', 100); }, false},
       {"nothing drawn", [](ConsoleDevice&) {}, false},
+      // The cancel report goes to standard error; on this terminal it
+      // stands beside the blank cells and must stay readable.
+      {"a report on standard error, which is this terminal", report, false, true},
+      {"a report on standard error elsewhere", report, true, false},
   };
+  const int elsewhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
   // Everything up to the end of a stop's restore sequence (the cursor
   // shape given back, then shown), which is the last thing a stop sends.
   const auto through_stop = [&] { return sent_until_text("\x1b[0 q\x1b[?25h"); };
   device_->stop();
   through_stop();
   for (const Case& c : cases) {
-    device_->start(DeviceOptions{});
+    device_->start(DeviceOptions{.error_handle = c.error_stream_on_terminal ? watch_ : elsewhere});
     c.draw(*device_);
     device_->stop();
     const std::string sent = through_stop();
@@ -207,6 +217,7 @@ TEST_F(TerminalDeviceTest, ABlankScreenIsGivenBackInTheTerminalsColours) {
       EXPECT_LT(clear, sent.find("\x1b[>4m")) << c.what;
     }
   }
+  close(elsewhere);
 }
 
 TEST_F(TerminalDeviceTest, AFlushIsDrawnWithExplicitColours) {

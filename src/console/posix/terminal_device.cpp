@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,8 @@ PosixTerminalDevice::~PosixTerminalDevice() {
 
 void PosixTerminalDevice::start(const DeviceOptions& options) {
   set_error_handle(options.error_handle);
+  error_handle_ = options.error_handle;
+  written_past_screen_ = false;
   mouse_input_ = options.mouse;
   const ScreenSize size = terminal_size(fd_);
   charset_ = make_terminal_charset(kConsoleCodePage, locale_codeset(), line_drawing_for(terminal_name()));
@@ -88,8 +91,11 @@ void PosixTerminalDevice::stop() {
   // the terminal's own colours: the same on a dark terminal, the user's
   // theme on a light one, where the shell's later text would otherwise
   // stand in patches on black. A screen with anything on it (the error
-  // lines after Quit) stays exactly as drawn.
-  if (writer_->shows_only_blanks(kClearedAttribute)) writer_->clear_in_terminal_colours(out);
+  // lines after Quit, a cancel report written to this terminal) stays
+  // exactly as drawn.
+  if (!written_past_screen_ && writer_->shows_only_blanks(kClearedAttribute)) {
+    writer_->clear_in_terminal_colours(out);
+  }
   // The cursor stays where the program left it, as on a console, so what
   // follows in the terminal starts there.
   const CursorPosition at = cursor_position();
@@ -100,6 +106,28 @@ void PosixTerminalDevice::stop() {
   modes_.reset();
   mouse_reports_ = 0;
   started_ = false;
+}
+
+void PosixTerminalDevice::write_standard_output(std::string_view bytes) {
+  note_output_to(1);
+  BufferedConsoleDevice::write_standard_output(bytes);
+}
+
+void PosixTerminalDevice::write_standard_error(std::string_view bytes) {
+  note_output_to(error_handle_);
+  BufferedConsoleDevice::write_standard_error(bytes);
+}
+
+// Whether the handle is this terminal (the same character device), so
+// that what is written there shows on the screen beside the cells.
+void PosixTerminalDevice::note_output_to(int handle) {
+  if (written_past_screen_ || !started_) return;
+  struct stat target {};
+  struct stat terminal {};
+  if (fstat(handle, &target) == 0 && fstat(fd_, &terminal) == 0 && S_ISCHR(target.st_mode) &&
+      target.st_rdev == terminal.st_rdev) {
+    written_past_screen_ = true;
+  }
 }
 
 void PosixTerminalDevice::send(const std::string& bytes) {

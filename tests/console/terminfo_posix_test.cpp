@@ -4,7 +4,9 @@
 // names without an entry.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -142,6 +144,15 @@ TEST(TerminfoTest, EntriesCompiledByTicAreFoundAndRead) {
   EXPECT_EQ(so->exit, "\x0f");
   EXPECT_EQ(so->pieces['l'], 'l');
   EXPECT_EQ(so->pieces['x'], 'x');
+
+  // An entry reached through a symbolic link (as xterm-debian is) is read;
+  // a FIFO in its place is not waited on.
+  std::filesystem::create_symlink("jqtest-so", compiled + "/j/jqtest-link");
+  auto linked = line_drawing_for("jqtest-link");
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->enter, "\x0e");
+  ASSERT_EQ(mkfifo((compiled + "/j/jqtest-fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(read_terminfo_entry("jqtest-fifo"));
 
   auto wide = line_drawing_for("jqtest-wide");
   ASSERT_TRUE(wide);

@@ -1,6 +1,7 @@
 #include "console/posix/terminfo.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,9 +64,16 @@ bool plain_name(const std::string& term) {
   return !term.empty() && term.find('/') == std::string::npos && term != "." && term != "..";
 }
 
+// Entries are often symbolic links to others (xterm-debian, rxvt-m); only
+// a regular file at the end is read, never a FIFO or device to wait on.
 std::optional<std::string> read_small_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
   std::string bytes;
   char buffer[4096];
   for (;;) {

@@ -4,7 +4,9 @@
 // tmux can send gives the console's code, and after the run the terminal
 // sends the plain keys again, as it did before.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -100,13 +102,14 @@ std::string program() { return std::string(JQ_BUILD_DIR) + "/e2e/e2e_console_scr
 
 class ModifiedKeysTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The program starts when the test has set the terminal up (a line
-    // typed into `read`). After it the shell compares the line settings
-    // with those from before, then reads the next key raw and shows its
-    // first byte in hexadecimal: the plain key's byte if the request for
-    // modified keys was taken back, the Escape of a sequence if not.
-    const std::string run = "JQ_KEY_LOG=" + test::shell_quote(log_.file("keys")) + " " + test::shell_quote(program());
+  // The program starts when the test has set the terminal up (a line
+  // typed into `read`). After it the shell compares the line settings
+  // with those from before, then reads the next key raw and shows its
+  // first byte in hexadecimal: the plain key's byte if the request for
+  // modified keys was taken back, the Escape of a sequence if not.
+  void start(const std::string& arguments = "") {
+    const std::string run =
+        "JQ_KEY_LOG=" + test::shell_quote(log_.file("keys")) + " " + test::shell_quote(program()) + " " + arguments;
     session_ = std::make_unique<TmuxSession>(
         "sh -c " + test::shell_quote("before=$(stty -g); printf 'READY? '; read go; " + run +
                                      "; if [ \"$(stty -g)\" = \"$before\" ]; then echo MODES=SAME; "
@@ -116,6 +119,16 @@ class ModifiedKeysTest : public ::testing::Test {
     ASSERT_TRUE(session_->wait_for_text("READY?")) << session_->plain();
     session_->send_keys({"Enter"});
     ASSERT_TRUE(session_->wait_for_text("Zmienielem")) << session_->plain();
+  }
+
+  // After the run: the line settings as before, and Ctrl+2 as a terminal
+  // sends it to a program that did not ask: NUL (an Escape, 1b, would
+  // start the sequence of a modified key).
+  void expect_given_back(const std::string& way) {
+    ASSERT_TRUE(session_->wait_for_text("KEYREAD:")) << way << "\n" << session_->plain();
+    EXPECT_NE(session_->plain().find("MODES=SAME"), std::string::npos) << way << "\n" << session_->plain();
+    session_->send_keys({"C-2"});
+    EXPECT_TRUE(session_->wait_for_text("KEYREAD: 00")) << way << "\n" << session_->plain();
   }
 
   std::vector<int> logged() {
@@ -139,16 +152,40 @@ class ModifiedKeysTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> session_;
 };
 
-TEST_F(ModifiedKeysTest, EveryModifiedKeyGivesItsCodeAndTheTerminalIsGivenBack) {
+TEST_F(ModifiedKeysTest, EveryModifiedKeyGivesItsCode) {
+  start();
   for (const KeyCase& c : kKeys) EXPECT_EQ(code_of(c.key), std::to_string(c.code)) << c.key;
-
   ASSERT_EQ(code_of("q"), "113");
-  ASSERT_TRUE(session_->wait_for_text("KEYREAD:")) << session_->plain();
-  EXPECT_NE(session_->plain().find("MODES=SAME"), std::string::npos) << session_->plain();
-  // Ctrl+2 as a terminal sends it to a program that did not ask: NUL (an
-  // Escape, 1b, would start the sequence of a modified key).
-  session_->send_keys({"C-2"});
-  EXPECT_TRUE(session_->wait_for_text("KEYREAD: 00")) << session_->plain();
+  expect_given_back("q");
+}
+
+// The request is taken back however the run ends: the cancel key, the
+// close signal, a crash.
+TEST_F(ModifiedKeysTest, EveryWayOutTakesTheRequestBack) {
+  struct Way {
+    const char* what;
+    const char* arguments;
+    std::function<void()> end;
+  };
+  const Way ways[] = {
+      {"Alt+C", "", [this] { session_->send_keys({"M-c"}); }},
+      {"SIGTERM", "",
+       [this] {
+         const std::string row = session_->capture().text(1, 0, 20);
+         ASSERT_NE(row.find("pid="), std::string::npos) << row;
+         kill(std::stoi(row.substr(row.find('=') + 1)), SIGTERM);
+       }},
+      {"abort", "abort", [this] { session_->send_keys({"x"}); }},
+  };
+  for (const Way& way : ways) {
+    start(way.arguments);
+    if (std::string(way.arguments).empty()) {
+      // The request is in force while the program runs.
+      EXPECT_EQ(code_of("C-2"), "259") << way.what;
+    }
+    way.end();
+    expect_given_back(way.what);
+  }
 }
 
 }  // namespace

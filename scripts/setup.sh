@@ -2,7 +2,7 @@
 # named in this one place, installed when missing.
 
 # Building and the Linux tests.
-JQ_PACKAGES_BUILD=(g++ cmake ninja-build libgtest-dev libgmock-dev tmux)
+JQ_PACKAGES_BUILD=(g++ cmake ninja-build libgtest-dev libgmock-dev tmux locales)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.

@@ -25,6 +25,9 @@ std::vector<int> decode(std::string_view bytes, const InputCharset& charset = ut
   return codes;
 }
 
+// A case whose bytes give no key at all.
+constexpr int kNoKey = 100000;
+
 struct SequenceCase {
   const char* what;
   std::string bytes;
@@ -165,6 +168,32 @@ const SequenceCase kSequences[] = {
     {"Shift+Tab CSI u", "\x1b[9;2u", 271},
     {"Shift+Ctrl+Tab CSI u", "\x1b[9;6u", 423},
     {"Alt+Escape CSI u", "\x1b[27;3u", 257},
+    // Modified keys asked for with modifyOtherKeys, in both forms, as tmux
+    // (CSI u) and xterm (CSI 27 ; m ; code ~) send them.
+    {"Ctrl+2 CSI u", "\x1b[50;5u", 259},
+    {"Ctrl+2 modifyOtherKeys", "\x1b[27;5;50~", 259},
+    {"Ctrl+minus CSI u", "\x1b[45;5u", 398},
+    {"Ctrl+apostrophe CSI u", "\x1b[39;5u", 7},
+    {"Ctrl+8 CSI u", "\x1b[56;5u", 127},
+    {"Alt+5 CSI u", "\x1b[53;3u", 380},
+    {"Ctrl+Alt+a CSI u", "\x1b[97;7u", 286},
+    {"Shift+Ctrl+Enter CSI u", "\x1b[13;6u", 10},
+    {"Ctrl+Backspace modifyOtherKeys", "\x1b[27;5;127~", 127},
+    // Shift with a letter is the capital letter.
+    {"Shift+a CSI u", "\x1b[97;2u", 'A'},
+    {"Shift+z modifyOtherKeys", "\x1b[27;2;122~", 'Z'},
+    {"Shift+Alt+a CSI u", "\x1b[97;4u", 286},
+    // Shift+Ctrl with a letter is the control character the plain byte
+    // gives, whichever case the terminal names the letter in.
+    {"Shift+Ctrl+a CSI u capital", "\x1b[65;6u", 1},
+    {"Shift+Ctrl+a CSI u small", "\x1b[97;6u", 1},
+    {"Shift+Ctrl+t modifyOtherKeys", "\x1b[27;6;84~", 20},
+    {"Shift+Ctrl+z modifyOtherKeys small", "\x1b[27;6;122~", 26},
+    {"Ctrl+c CSI u", "\x1b[99;5u", 3},
+    // Code points above 127: the code page byte, as typed text gives it.
+    {"Ctrl+a ogonek CSI u", "\x1b[261;5u", 0xA5},
+    {"Alt+z dot modifyOtherKeys", "\x1b[27;3;380~", 0xBE},
+    {"euro sign CSI u: not in the code page", "\x1b[8364;5u", kNoKey},
     // National characters in UTF-8, mapped back into code page 852.
     {"a ogonek", "\xc4\x85", 0xA5},
     {"z dot", "\xc5\xbc", 0xBE},
@@ -174,7 +203,7 @@ const SequenceCase kSequences[] = {
 
 TEST(KeyDecoderTest, SequencesToKeyCodes) {
   for (const SequenceCase& c : kSequences) {
-    EXPECT_EQ(decode(c.bytes), std::vector<int>{c.code}) << c.what;
+    EXPECT_EQ(decode(c.bytes), c.code == kNoKey ? std::vector<int>{} : std::vector<int>{c.code}) << c.what;
   }
 }
 
@@ -248,6 +277,9 @@ TEST(KeyDecoderTest, SingleByteTerminals) {
   ASSERT_FALSE(latin2.utf8);
   EXPECT_EQ(decode("\xb1", latin2), std::vector<int>{0xA5});  // a ogonek in ISO-8859-2
   EXPECT_EQ(decode("A", latin2), std::vector<int>{'A'});
+  // A modified key names its character by code point whatever the
+  // terminal's encoding is.
+  EXPECT_EQ(decode("\x1b[261;3u", latin2), std::vector<int>{0xA5});
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/key_table.hpp"
@@ -20,6 +22,26 @@
 
 namespace jq {
 namespace {
+
+// Sets an environment variable for a test's duration.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 class TerminalDeviceTest : public ::testing::Test {
  protected:
@@ -77,6 +99,10 @@ class TerminalDeviceTest : public ::testing::Test {
   }
 
   static constexpr int kGuardMs = 20000;
+  // The terminal the device is started in: a UTF-8 xterm unless a test
+  // starts it again in another.
+  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+  ScopedEnv term_{"TERM", "xterm-256color"};
   int markers_ = 0;
   int master_ = -1;
   int slave_ = -1;
@@ -107,6 +133,91 @@ TEST_F(TerminalDeviceTest, TakesTheTerminalsSizeAndRawModeAndGivesThemBack) {
   EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);      // colours given back
   EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);    // cursor shown
   EXPECT_EQ(sent.find("\x1b[?1049h"), std::string::npos);  // never the alternate screen
+}
+
+TEST_F(TerminalDeviceTest, ModifiedKeysAreAskedForAtStartAndTheRequestTakenBackAtStop) {
+  EXPECT_NE(sent_so_far().find("\x1b[>4;1m"), std::string::npos);
+  device_->stop();
+  std::string sent = sent_until_text("\x1b[>4m");
+  EXPECT_NE(sent.find("\x1b[>4m"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\x1b[>4;1m"), std::string::npos) << "asked for once only";
+}
+
+TEST_F(TerminalDeviceTest, FramesInTheLineDrawingSetWhereTheLocaleHasNone) {
+  device_->stop();
+  ScopedEnv ascii("LC_ALL", "C");
+  device_->start(DeviceOptions{});
+  device_->put_text(2, 3, 0x4F, "ab\xC9\xCD\xBB");
+  std::string sent = sent_until_text("lqk");
+  EXPECT_NE(sent.find("\x1b[0;97;41mab\x1b(0lqk\x1b(B"), std::string::npos) << sent;
+  device_->stop();
+  // The set is left on the way out too (a signal may come inside a draw).
+  sent = sent_until_text("\x1b[0m");
+  EXPECT_NE(sent.find("\x1b(B\x1b[0m"), std::string::npos) << sent;
+}
+
+// At the way out a screen the program left blank in W/N is cleared in the
+// terminal's own colours; one with anything on it, or one the program never
+// drew over, stays as it is.
+TEST_F(TerminalDeviceTest, ABlankScreenIsGivenBackInTheTerminalsColours) {
+  const auto clear_all = [](ConsoleDevice& d) { d.put_repeated(0, 0, 0x07, ' ', d.size().rows * d.size().columns); };
+  const auto report = [&](ConsoleDevice& d) {
+    clear_all(d);
+    d.write_standard_error("\r\nCancelled at: MAIN (5)\r\n");
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ConsoleDevice&)> draw;
+    bool cleared;
+    bool error_stream_on_terminal = false;
+  };
+  const Case cases[] = {
+      {"the normal end: all blank", clear_all, true},
+      {"blanks written over text",
+       [&](ConsoleDevice& d) {
+         clear_all(d);
+         d.put_text(5, 0, 0x07, "Zmienielem");
+         d.put_repeated(5, 0, 0x07, ' ', 10);
+       },
+       true},
+      {"error lines left",
+       [&](ConsoleDevice& d) {
+         clear_all(d);
+         d.put_text(5, 0, 0x07, "Error BASE/1003");
+       },
+       false},
+      {"a blank in another colour",
+       [&](ConsoleDevice& d) {
+         clear_all(d);
+         d.put_text(5, 0, 0x70, " ");
+       },
+       false},
+      {"part of the screen never drawn over", [](ConsoleDevice& d) { d.put_repeated(0, 0, 0x07, ' ', 100); }, false},
+      {"nothing drawn", [](ConsoleDevice&) {}, false},
+      // The cancel report goes to standard error; on this terminal it
+      // stands beside the blank cells and must stay readable.
+      {"a report on standard error, which is this terminal", report, false, true},
+      {"a report on standard error elsewhere", report, true, false},
+  };
+  const int elsewhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // Everything up to the end of a stop's restore sequence (the cursor
+  // shape given back, then shown), which is the last thing a stop sends.
+  const auto through_stop = [&] { return sent_until_text("\x1b[0 q\x1b[?25h"); };
+  device_->stop();
+  through_stop();
+  for (const Case& c : cases) {
+    device_->start(DeviceOptions{.error_handle = c.error_stream_on_terminal ? watch_ : elsewhere});
+    c.draw(*device_);
+    device_->stop();
+    const std::string sent = through_stop();
+    const std::size_t clear = sent.find("\x1b[0m\x1b[2J");
+    EXPECT_EQ(clear != std::string::npos, c.cleared) << c.what;
+    // Cleared after the last cell drawn, before the terminal is given back.
+    if (clear != std::string::npos) {
+      EXPECT_LT(clear, sent.find("\x1b[>4m")) << c.what;
+    }
+  }
+  close(elsewhere);
 }
 
 TEST_F(TerminalDeviceTest, AFlushIsDrawnWithExplicitColours) {
@@ -177,6 +288,18 @@ TEST(TerminalDeviceDeathTest, SignalsThatEndTheProcessGiveTheTerminalBackFirst) 
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_TRUE(same_modes(before, after)) << "signal " << c.signal;
+    // The request for modified keys is taken back as well.
+    std::string sent;
+    const auto taken_back = [&] { return sent.find("\x1b[>4m", sent.find("\x1b[>4;1m")) != std::string::npos; };
+    for (const std::int64_t guard = platform::monotonic_ms() + 20000;
+         !taken_back() && platform::monotonic_ms() < guard;) {
+      pollfd p{master, POLLIN, 0};
+      char buffer[4096];
+      ssize_t n = poll(&p, 1, 100) > 0 ? read(master, buffer, sizeof buffer) : 0;
+      if (n < 0) break;
+      sent.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(taken_back()) << "signal " << c.signal;
     close(slave);
     close(master);
   }

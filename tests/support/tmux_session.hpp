@@ -26,7 +26,26 @@ struct TerminalCell {
   std::string text = " ";  // one character, UTF-8
   int foreground = -1;
   int background = -1;
+  bool line_drawing = false;  // drawn in the line-drawing set (text is the line it shows)
 };
+
+// The VT100 line-drawing characters as the lines they show.
+inline std::string line_drawing_text(char c) {
+  switch (c) {
+    case 'j': return "┘";
+    case 'k': return "┐";
+    case 'l': return "┌";
+    case 'm': return "└";
+    case 'n': return "┼";
+    case 'q': return "─";
+    case 't': return "├";
+    case 'u': return "┤";
+    case 'v': return "┴";
+    case 'w': return "┬";
+    case 'x': return "│";
+    default: return std::string(1, c);
+  }
+}
 
 struct TerminalScreen {
   std::vector<std::vector<TerminalCell>> cells;
@@ -57,7 +76,8 @@ inline std::string shell_quote(const std::string& text) {
   return out + "'";
 }
 
-// Parses `tmux capture-pane -e -N -p` output: text with SGR sequences.
+// Parses `tmux capture-pane -e -N -p` output: text with SGR sequences,
+// and SO / SI around cells drawn in the line-drawing set.
 inline TerminalScreen parse_capture(const std::string& captured, int rows, int columns) {
   TerminalScreen screen;
   screen.cells.assign(static_cast<std::size_t>(rows), std::vector<TerminalCell>(static_cast<std::size_t>(columns)));
@@ -65,6 +85,7 @@ inline TerminalScreen parse_capture(const std::string& captured, int rows, int c
   int column = 0;
   int fg = -1;
   int bg = -1;
+  bool line_drawing = false;
   auto apply_sgr = [&](const std::string& parameters) {
     std::vector<int> n;
     std::string number;
@@ -113,10 +134,16 @@ inline TerminalScreen parse_capture(const std::string& captured, int rows, int c
       ++i;
       continue;
     }
+    if (c == 0x0e || c == 0x0f) {
+      line_drawing = c == 0x0e;
+      ++i;
+      continue;
+    }
     std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
     if (row < rows && column < columns) {
       screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-          TerminalCell{captured.substr(i, length), fg, bg};
+          line_drawing && length == 1 ? TerminalCell{line_drawing_text(captured[i]), fg, bg, true}
+                                      : TerminalCell{captured.substr(i, length), fg, bg};
     }
     ++column;
     i += length;

@@ -104,29 +104,88 @@ bool is_utf8(const std::string& codeset) {
   return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
 }
 
+bool is_ascii(const std::string& codeset) {
+  return strcasecmp(codeset.c_str(), "ANSI_X3.4-1968") == 0 || strcasecmp(codeset.c_str(), "ASCII") == 0 ||
+         strcasecmp(codeset.c_str(), "US-ASCII") == 0;
+}
+
+struct LinePiece {
+  char32_t box;
+  char vt100;
+};
+
+// The box-drawing characters by the VT100 piece of the same shape; the
+// VT100 set has no double lines, so ═ ║ ╔ and their kind take the single
+// ones.
+constexpr std::array<LinePiece, 44> kLinePieces = {{
+    {U'\u2500', 'q'}, {U'\u2550', 'q'},                                      // ─ ═
+    {U'\u2502', 'x'}, {U'\u2551', 'x'},                                      // │ ║
+    {U'\u250C', 'l'}, {U'\u2552', 'l'}, {U'\u2553', 'l'}, {U'\u2554', 'l'},  // ┌ ╒ ╓ ╔
+    {U'\u2510', 'k'}, {U'\u2555', 'k'}, {U'\u2556', 'k'}, {U'\u2557', 'k'},  // ┐ ╕ ╖ ╗
+    {U'\u2514', 'm'}, {U'\u2558', 'm'}, {U'\u2559', 'm'}, {U'\u255A', 'm'},  // └ ╘ ╙ ╚
+    {U'\u2518', 'j'}, {U'\u255B', 'j'}, {U'\u255C', 'j'}, {U'\u255D', 'j'},  // ┘ ╛ ╜ ╝
+    {U'\u251C', 't'}, {U'\u255E', 't'}, {U'\u255F', 't'}, {U'\u2560', 't'},  // ├ ╞ ╟ ╠
+    {U'\u2524', 'u'}, {U'\u2561', 'u'}, {U'\u2562', 'u'}, {U'\u2563', 'u'},  // ┤ ╡ ╢ ╣
+    {U'\u252C', 'w'}, {U'\u2564', 'w'}, {U'\u2565', 'w'}, {U'\u2566', 'w'},  // ┬ ╤ ╥ ╦
+    {U'\u2534', 'v'}, {U'\u2567', 'v'}, {U'\u2568', 'v'}, {U'\u2569', 'v'},  // ┴ ╧ ╨ ╩
+    {U'\u253C', 'n'}, {U'\u256A', 'n'}, {U'\u256B', 'n'}, {U'\u256C', 'n'},  // ┼ ╪ ╫ ╬
+}};
+
+char vt100_piece(char32_t c) {
+  for (const LinePiece& piece : kLinePieces) {
+    if (piece.box == c) return piece.vt100;
+  }
+  return 0;
+}
+
+// Whether the codeset can show the frames itself (UTF-8, the DOS code
+// pages, KOI8...): then they go out as its own characters.
+bool has_box_drawing(const std::string& codeset) {
+  if (is_utf8(codeset)) return true;
+  if (is_ascii(codeset)) return false;
+  Converter to_terminal(codeset.c_str(), "UTF-32LE");
+  const char32_t le[1] = {U'\u2500'};
+  return to_terminal.convert(std::string_view(reinterpret_cast<const char*>(le), 4)).has_value();
+}
+
+std::string single_byte_glyph(Converter& to_terminal, char32_t c) {
+  char32_t le[1] = {c};
+  auto converted = to_terminal.convert(std::string_view(reinterpret_cast<const char*>(le), 4));
+  if (converted && converted->size() == 1 && static_cast<unsigned char>((*converted)[0]) >= 0x20) return *converted;
+  return c < 0x80 && c >= 0x20 ? std::string(1, static_cast<char>(c)) : "?";
+}
+
+// The frame pieces in the terminal's line-drawing set, where it has them.
+void use_line_drawing(const std::array<char32_t, 256>& unicode, const LineDrawingSet& set, OutputGlyphs& glyphs) {
+  glyphs.enable_line_drawing = set.enable;
+  glyphs.enter_line_drawing = set.enter;
+  glyphs.exit_line_drawing = set.exit;
+  for (std::size_t b = 0; b < unicode.size(); ++b) {
+    const char piece = vt100_piece(unicode[b]);
+    if (piece == 0 || set.pieces[static_cast<unsigned char>(piece)] == 0) continue;
+    glyphs.text[b] = std::string(1, set.pieces[static_cast<unsigned char>(piece)]);
+    glyphs.line_drawing[b] = true;
+  }
+}
+
 }  // namespace
 
-TerminalCharset make_terminal_charset(const std::string& code_page, const std::string& terminal_codeset) {
+TerminalCharset make_terminal_charset(const std::string& code_page, const std::string& terminal_codeset,
+                                      const std::optional<LineDrawingSet>& line_drawing) {
   TerminalCharset charset;
   const std::array<char32_t, 256> unicode = code_page_unicode(code_page);
-  charset.input.utf8 = is_utf8(terminal_codeset);
-  Converter to_terminal(terminal_codeset.c_str(), "UTF-32LE");
-  Converter from_terminal("UTF-32LE", terminal_codeset.c_str());
+  const std::string text_codeset = is_ascii(terminal_codeset) ? "UTF-8" : terminal_codeset;
+  charset.input.utf8 = is_utf8(text_codeset);
+  Converter to_terminal(text_codeset.c_str(), "UTF-32LE");
+  Converter from_terminal("UTF-32LE", text_codeset.c_str());
   for (int b = 255; b >= 0; --b) {
     const char32_t c = unicode[static_cast<std::size_t>(b)];
-    std::string& glyph = charset.glyphs[static_cast<std::size_t>(b)];
-    if (charset.input.utf8) {
-      glyph = utf8_of(c);
-    } else {
-      char32_t le[1] = {c};
-      auto converted = to_terminal.convert(std::string_view(reinterpret_cast<const char*>(le), 4));
-      glyph = converted && converted->size() == 1 && static_cast<unsigned char>((*converted)[0]) >= 0x20
-                  ? *converted
-                  : std::string(c < 0x80 && c >= 0x20 ? std::string(1, static_cast<char>(c)) : "?");
-    }
+    charset.glyphs.text[static_cast<std::size_t>(b)] =
+        charset.input.utf8 ? utf8_of(c) : single_byte_glyph(to_terminal, c);
     // Typed characters: the lowest code page byte of a character wins.
     if (b >= 32 && b != 127) charset.input.from_unicode[c] = static_cast<std::uint8_t>(b);
   }
+  if (line_drawing && !has_box_drawing(terminal_codeset)) use_line_drawing(unicode, *line_drawing, charset.glyphs);
   if (!charset.input.utf8) {
     for (int t = 128; t < 256; ++t) {
       char byte = static_cast<char>(t);
@@ -147,10 +206,6 @@ std::string locale_codeset() {
     if (name != nullptr && *name != '\0') codeset = name;
   }
   std::setlocale(LC_CTYPE, previous.c_str());
-  if (strcasecmp(codeset.c_str(), "ANSI_X3.4-1968") == 0 || strcasecmp(codeset.c_str(), "ASCII") == 0 ||
-      strcasecmp(codeset.c_str(), "US-ASCII") == 0) {
-    return "UTF-8";
-  }
   return codeset;
 }
 

@@ -305,10 +305,13 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(std::size_t at) const {
 
 // A key the terminal reports by its character code with the modifiers
 // held: CSI code ; m u, and xterm's modifyOtherKeys form CSI 27 ; m ; code ~
-// that terminals send for Enter, Tab and Escape with modifiers without
-// being asked. Both read the same table: the keys with a special row, then
-// the characters.
-KeyDecoder::Parsed KeyDecoder::key_by_code(std::size_t length, int code, int modifier_parameter) {
+// (asked for at start, and sent for Enter, Tab and Escape with modifiers by
+// some terminals unasked). Both read the same table: the keys with a
+// special row, then the characters as the console reports them: a letter
+// with Shift is the capital, a letter with Ctrl (Shift or not) the control
+// character that the plain byte gives, a code point above 127 the code
+// page's byte for it, as typed text gives it.
+KeyDecoder::Parsed KeyDecoder::key_by_code(std::size_t length, int code, int modifier_parameter) const {
   const Modifiers held = modifiers_from(modifier_parameter);
   switch (code) {
     case 27: return Parsed::key_press(length, SpecialKey::escape, held);
@@ -316,8 +319,18 @@ KeyDecoder::Parsed KeyDecoder::key_by_code(std::size_t length, int code, int mod
     case 9: return Parsed::key_press(length, SpecialKey::tab, held);
     case 127:
     case 8: return Parsed::key_press(length, SpecialKey::backspace, held);
-    default: return Parsed::done(length, key_event(character_key_code(code <= 127 ? code : 0, held)));
+    default: break;
   }
+  if (code > 127) {
+    auto found = charset_.from_unicode.find(static_cast<char32_t>(code));
+    if (found == charset_.from_unicode.end()) return Parsed::done(length, std::nullopt);
+    return Parsed::done(length, key_event(character_key_code(found->second, held)));
+  }
+  int reported = code;
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if (letter && held.shift && code >= 'a') reported = code - 'a' + 'A';
+  if (letter && held.ctrl) reported = code & 0x1F;
+  return Parsed::done(length, key_event(character_key_code(reported, held)));
 }
 
 KeyDecoder::Parsed KeyDecoder::parse_ss3(std::size_t at) const {

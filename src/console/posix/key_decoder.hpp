@@ -66,7 +66,7 @@ class KeyDecoder {
   Parsed parse_csi(std::size_t at) const;
   Parsed parse_ss3(std::size_t at) const;
   Parsed parse_character(std::size_t at, bool timed_out) const;
-  static Parsed key_by_code(std::size_t length, int code, int modifier_parameter);
+  Parsed key_by_code(std::size_t length, int code, int modifier_parameter) const;
 
   InputCharset charset_;
   std::string pending_;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +25,26 @@ constexpr std::int64_t kDoubleClickMs = 500;
 constexpr int kReadChunk = 256;
 
 constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1000l\x1b[?1006l";
+// xterm's modifyOtherKeys, level 1: Ctrl+Enter, Shift+Enter, Ctrl+Tab,
+// Ctrl+digit and the like come as CSI sequences instead of the plain byte
+// (or nothing), so they give the console's codes; the keys that already
+// have a byte of their own (Ctrl+letter) keep it. Level 1 is what xterm,
+// tmux (extended-keys on) and their followers understand. Taking the
+// request back sets the terminal's own default again.
+constexpr const char* kModifiedKeysOn = "\x1b[>4;1m";
+constexpr const char* kModifiedKeysOff = "\x1b[>4m";
+// The pair in which the console clears its screen (W/N).
+constexpr std::uint8_t kClearedAttribute = 0x07;
 
 ScreenSize terminal_size(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return kFallbackSize;
   return {size.ws_row, size.ws_col};
+}
+
+std::string terminal_name() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr ? term : "";
 }
 
 TerminalTraits traits_from_environment() {
@@ -49,16 +65,19 @@ PosixTerminalDevice::~PosixTerminalDevice() {
 
 void PosixTerminalDevice::start(const DeviceOptions& options) {
   set_error_handle(options.error_handle);
+  error_handle_ = options.error_handle;
+  written_past_screen_ = false;
   mouse_input_ = options.mouse;
   const ScreenSize size = terminal_size(fd_);
-  charset_ = make_terminal_charset(kConsoleCodePage, locale_codeset());
+  charset_ = make_terminal_charset(kConsoleCodePage, locale_codeset(), line_drawing_for(terminal_name()));
   writer_ = std::make_unique<TerminalWriter>(size.rows, size.columns, &charset_.glyphs, traits_from_environment());
   decoder_ = std::make_unique<KeyDecoder>(charset_.input);
   std::string restore = kMouseOff;
+  restore += kModifiedKeysOff;
   writer_->finish(restore);
   modes_ = std::make_unique<TerminalModes>(fd_, restore);
   reset_screen(size, {0, 0});
-  std::string out;
+  std::string out = kModifiedKeysOn;
   writer_->cursor_shape(1, out);
   send(out);
   started_ = true;
@@ -67,9 +86,18 @@ void PosixTerminalDevice::start(const DeviceOptions& options) {
 void PosixTerminalDevice::stop() {
   if (!started_) return;
   close_batches();
+  std::string out;
+  // A screen left blank in W/N (the end of a normal run) is given back in
+  // the terminal's own colours: the same on a dark terminal, the user's
+  // theme on a light one, where the shell's later text would otherwise
+  // stand in patches on black. A screen with anything on it (the error
+  // lines after Quit, a cancel report written to this terminal) stays
+  // exactly as drawn.
+  if (!written_past_screen_ && writer_->shows_only_blanks(kClearedAttribute)) {
+    writer_->clear_in_terminal_colours(out);
+  }
   // The cursor stays where the program left it, as on a console, so what
   // follows in the terminal starts there.
-  std::string out;
   const CursorPosition at = cursor_position();
   if (at.row >= 0 && at.row < screen().rows() && at.column >= 0 && at.column < screen().columns()) {
     writer_->move_cursor(at, out);
@@ -78,6 +106,28 @@ void PosixTerminalDevice::stop() {
   modes_.reset();
   mouse_reports_ = 0;
   started_ = false;
+}
+
+void PosixTerminalDevice::write_standard_output(std::string_view bytes) {
+  note_output_to(1);
+  BufferedConsoleDevice::write_standard_output(bytes);
+}
+
+void PosixTerminalDevice::write_standard_error(std::string_view bytes) {
+  note_output_to(error_handle_);
+  BufferedConsoleDevice::write_standard_error(bytes);
+}
+
+// Whether the handle is this terminal (the same character device), so
+// that what is written there shows on the screen beside the cells.
+void PosixTerminalDevice::note_output_to(int handle) {
+  if (written_past_screen_ || !started_) return;
+  struct stat target {};
+  struct stat terminal {};
+  if (fstat(handle, &target) == 0 && fstat(fd_, &terminal) == 0 && S_ISCHR(target.st_mode) &&
+      target.st_rdev == terminal.st_rdev) {
+    written_past_screen_ = true;
+  }
 }
 
 void PosixTerminalDevice::send(const std::string& bytes) {
@@ -105,8 +155,12 @@ void PosixTerminalDevice::present(const PresentRequest& request) {
   send(out);
 }
 
+// The suspend gave the terminal back (modes, mouse reports, modified
+// keys); they are asked for again along with the whole screen.
 void PosixTerminalDevice::check_resumed() {
   if (!modes_ || !modes_->take_resumed()) return;
+  send(kModifiedKeysOn);
+  mouse_reports_ = 0;
   writer_->forget();
   redraw_all();
 }

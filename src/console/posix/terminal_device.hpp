@@ -28,6 +28,8 @@ class PosixTerminalDevice final : public BufferedConsoleDevice {
   int read_key(int event_mask) override;
   void wait_for_input(int milliseconds) override;
   bool keyboard_present() const override { return keyboard_; }
+  void write_standard_output(std::string_view bytes) override;
+  void write_standard_error(std::string_view bytes) override;
   std::string_view driver_name() const override { return "Corvane Terminal: POSIX terminal"; }
 
  protected:
@@ -39,12 +41,17 @@ class PosixTerminalDevice final : public BufferedConsoleDevice {
   void set_mouse_reports(int event_mask);
   int mouse_code(const MouseReport& report, int event_mask);
   void check_resumed();
+  void note_output_to(int handle);
 
   int fd_;
   bool started_ = false;
   bool keyboard_ = true;
   bool mouse_input_ = true;
   int mouse_reports_ = 0;  // the mask the terminal reports for now (0: off)
+  int error_handle_ = 2;
+  // Text went to this terminal past the screen (a cancel report on
+  // standard error): what it shows is no longer only what was drawn.
+  bool written_past_screen_ = false;
   TerminalCharset charset_;
   std::unique_ptr<TerminalModes> modes_;
   std::unique_ptr<TerminalWriter> writer_;

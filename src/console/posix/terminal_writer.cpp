@@ -1,5 +1,7 @@
 #include "console/posix/terminal_writer.hpp"
 
+#include <algorithm>
+
 namespace jq {
 
 namespace {
@@ -28,6 +30,7 @@ TerminalWriter::TerminalWriter(int rows, int columns, const OutputGlyphs* glyphs
 void TerminalWriter::forget() {
   for (Shown& s : shown_) s.known = false;
   attribute_ = row_ = column_ = -1;
+  line_drawing_enabled_ = false;
 }
 
 // Only what differs changes: foreground, background or both. The first
@@ -75,7 +78,8 @@ void TerminalWriter::go_to(const ScreenBuffer& screen, int row, int column, std:
     bool can_rewrite = true;
     for (int c = column_; c < column && can_rewrite; ++c) {
       const Shown& s = shown(row, c);
-      can_rewrite = s.known && s.cell == screen.at(row, c) && s.cell.attribute == attribute_;
+      can_rewrite = s.known && s.cell == screen.at(row, c) && s.cell.attribute == attribute_ &&
+                    glyphs_->in_line_drawing(s.cell.character) == line_drawing_;
       if (can_rewrite) rewrite += (*glyphs_)[s.cell.character];
       can_rewrite = can_rewrite && rewrite.size() <= move_cost;
     }
@@ -96,6 +100,19 @@ void TerminalWriter::go_to(const ScreenBuffer& screen, int row, int column, std:
   column_ = 0;
 }
 
+// Frame pieces of a line-drawing set go out inside it; the terminal is
+// taken out of it again before the draw ends, so nothing else written to
+// the terminal (the error stream, the shell afterwards) comes out as lines.
+void TerminalWriter::set_line_drawing(bool on, std::string& out) {
+  if (line_drawing_ == on) return;
+  if (on && !line_drawing_enabled_) {
+    out += glyphs_->enable_line_drawing;
+    line_drawing_enabled_ = true;
+  }
+  out += on ? glyphs_->enter_line_drawing : glyphs_->exit_line_drawing;
+  line_drawing_ = on;
+}
+
 void TerminalWriter::draw(const ScreenBuffer& screen, const DirtyRectangle& area, std::string& out) {
   if (area.empty()) return;
   const int bottom = std::min(area.bottom, rows_ - 1);
@@ -107,6 +124,7 @@ void TerminalWriter::draw(const ScreenBuffer& screen, const DirtyRectangle& area
       if (s.known && s.cell == cell) continue;
       go_to(screen, row, column, out);
       set_attribute(cell.attribute, out);
+      set_line_drawing(glyphs_->in_line_drawing(cell.character), out);
       out += (*glyphs_)[cell.character];
       s = Shown{cell, true};
       // After the last column the terminal holds a pending wrap: the row is
@@ -114,6 +132,7 @@ void TerminalWriter::draw(const ScreenBuffer& screen, const DirtyRectangle& area
       column_ = column + 1 < columns_ ? column + 1 : -1;
     }
   }
+  set_line_drawing(false, out);
 }
 
 // Shape 1 is the thin blinking underline of a console cursor, 2 to 4 the
@@ -127,7 +146,20 @@ void TerminalWriter::cursor_shape(int shape, std::string& out) {
   out += "\x1b[?25h";
 }
 
+bool TerminalWriter::shows_only_blanks(std::uint8_t attribute) const {
+  return std::all_of(shown_.begin(), shown_.end(), [&](const Shown& s) {
+    return s.known && s.cell.attribute == attribute && (*glyphs_)[s.cell.character] == " ";
+  });
+}
+
+void TerminalWriter::clear_in_terminal_colours(std::string& out) {
+  out += "\x1b[0m\x1b[2J";
+  for (Shown& s : shown_) s.known = false;
+  attribute_ = -1;
+}
+
 void TerminalWriter::finish(std::string& out) {
+  out += glyphs_->exit_line_drawing;
   out += "\x1b[0m";
   if (traits_.cursor_styles) out += "\x1b[0 q";
   out += "\x1b[?25h";

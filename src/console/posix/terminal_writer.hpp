@@ -42,7 +42,14 @@ class TerminalWriter {
   // the next draw sends every cell of its rectangle.
   void forget();
 
-  // Gives the terminal back: default colours, the normal cursor shown.
+  // Whether every cell the terminal shows was sent by this writer and is a
+  // blank in `attribute`.
+  bool shows_only_blanks(std::uint8_t attribute) const;
+  // Clears the terminal in its own default colours (SGR 0, then erase).
+  void clear_in_terminal_colours(std::string& out);
+
+  // Gives the terminal back: its own character set, default colours, the
+  // normal cursor shown.
   void finish(std::string& out);
 
  private:
@@ -53,15 +60,18 @@ class TerminalWriter {
   Shown& shown(int row, int column) { return shown_[static_cast<std::size_t>(row * columns_ + column)]; }
   void go_to(const ScreenBuffer& screen, int row, int column, std::string& out);
   void set_attribute(std::uint8_t attribute, std::string& out);
+  void set_line_drawing(bool on, std::string& out);
 
   int rows_;
   int columns_;
   const OutputGlyphs* glyphs_;
   TerminalTraits traits_;
   std::vector<Shown> shown_;
-  int attribute_ = -1;  // -1: not known
-  int row_ = -1;        // -1: not known
-  int column_ = -1;     // -1: not known (also after writing the last column)
+  int attribute_ = -1;         // -1: not known
+  int row_ = -1;               // -1: not known
+  int column_ = -1;            // -1: not known (also after writing the last column)
+  bool line_drawing_ = false;  // inside the line-drawing set (only within a draw)
+  bool line_drawing_enabled_ = false;
 };
 
 }  // namespace jq

@@ -2,7 +2,9 @@
 // window, both frames and coloured text, then shows the code of every key
 // typed until "q", the end of the keyboard (INKEY(0) gives 0 at once when
 // there is none) or a cancel, and gives the terminal back. Its process id
-// stands on row 1 so a test can signal it. The first argument picks a
+// stands on row 1 so a test can signal it. With JQ_KEY_LOG set, each
+// code is also appended to that file, one line each, so a test can wait
+// for every key's code in turn. The first argument picks a
 // variant: "alert" shows an ALERT and prints its result after the console
 // stopped; "abort" ends through abort() while the screen is up.
 #include <unistd.h>
@@ -44,10 +46,17 @@ void draw() {
 
 void keys() {
   jq::ProcFrame frame("KEYS", "console_screen");
+  const char* log_name = std::getenv("JQ_KEY_LOG");
   for (;;) {
     frame.at(1);
     int code = static_cast<int>(jq::INKEY(jq::args(0)).as_int64());
     frame.at(2);
+    if (log_name != nullptr) {
+      if (FILE* log = std::fopen(log_name, "a")) {
+        std::fprintf(log, "%d\n", code);
+        std::fclose(log);
+      }
+    }
     jq::DISPOUTAT(Item(10), Item(0), Item("key=" + std::to_string(code) + "      "));
     jq::SETPOS(Item(8), Item(5));
     if (code == 'q' || code == 0) return;

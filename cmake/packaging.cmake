@@ -29,7 +29,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 configure_file(${PROJECT_SOURCE_DIR}/docs/jqjob.1.in ${CMAKE_BINARY_DIR}/jqjob.1 @ONLY)
 
-install(TARGETS jqjob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# On Windows everything sits in one folder, the program at its top.
+if(WIN32)
+  install(TARGETS jqjob RUNTIME DESTINATION .)
+else()
+  install(TARGETS jqjob RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(WIN32)
   # Everything sits beside jqjob.exe, as text files Notepad reads: the

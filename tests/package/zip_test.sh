@@ -50,4 +50,16 @@ grep -q "^jqjob $version" "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "
 /usr/bin/python3 "$source/scripts/dbf_demo.py" kopie "$scratch/run/jq.dbf" >"$scratch/kopie"
 printf '%s\n' '[  2]' '[  2]' '[  2]' '[  5]' '[  2]' '[  2]' '[  2]' | diff - "$scratch/kopie" ||
   fail "KOPIE after the run (- expected, + found)"
+# Without a table and without a console, the one line on standard error
+# names the error and where the report went, with the Windows line end.
+mkdir "$scratch/empty"
+status=0
+(cd "$scratch/empty" && env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all \
+  setsid -w timeout -s KILL 120 "$wine" "$dir/jqjob.exe" </dev/null >"$scratch/out.txt" 2>"$scratch/err.txt") ||
+  status=$?
+[ "$status" -eq 1 ] || { cat "$scratch/err.txt"; fail "a missing table's exit code $status"; }
+[ -f "$scratch/empty/error.log" ] || fail "no error.log"
+printf 'Error DBFNTX/1001  Open error: jq.dbf (DOS Error 2); report written to Z:%s\\error.log\r\n' \
+  "$(printf '%s' "$scratch/empty" | tr / '\\')" | cmp -s - "$scratch/err.txt" ||
+  { od -c "$scratch/err.txt" | tail -4; fail "the unattended line: $(cat "$scratch/err.txt")"; }
 echo "ok: $zip"

@@ -14,7 +14,10 @@ set(JQ_MINGW_TRIPLE x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${JQ_MINGW_TRIPLE}-g++-posix REQUIRED)
 # C is needed only by GoogleTest's own CMake files.
 find_program(CMAKE_C_COMPILER NAMES ${JQ_MINGW_TRIPLE}-gcc-posix REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${JQ_MINGW_TRIPLE}-windres)
+find_program(CMAKE_RC_COMPILER NAMES ${JQ_MINGW_TRIPLE}-windres REQUIRED)
+# The package's strip (CPack): the host's strip cannot read PE files, and
+# the compiler's "-posix" suffix keeps CMake from guessing the name.
+find_program(CMAKE_STRIP NAMES ${JQ_MINGW_TRIPLE}-strip REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${JQ_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -4,6 +4,11 @@ bytes directly (independent of the engine that the demo runs).
 
     dbf_demo.py make FOLDER   writes FOLDER/jq.dbf
     dbf_demo.py show FILE     prints the records of FILE
+    dbf_demo.py kopie FILE    prints KOPIE of each record, one a line, as
+                              stored (blanks kept), for the tests
+    dbf_demo.py compare BEFORE AFTER
+                              prints the records of two copies of a table
+                              side by side, and how many changed
 """
 import struct
 import sys
@@ -38,6 +43,15 @@ def make(folder):
 
 
 def show(path):
+    fields, rows = records(path)
+    print("  rec  del  " + "  ".join(f"{n:<{max(len(n), l)}}" for n, _, l in fields))
+    for i, rec in enumerate(rows):
+        cells = "  ".join(f"{rec[o:o + l].decode('cp852'):<{max(len(n), l)}}" for n, o, l in fields)
+        print(f"  {i + 1:>3}  {'*' if rec[0:1] == b'*' else ' ':^3}  {cells}")
+
+
+def records(path):
+    """The table's fields (name, offset, length) and its records' bytes."""
     data = open(path, "rb").read()
     header_len, record_len = struct.unpack_from("<HH", data, 8)
     fields = []
@@ -49,12 +63,31 @@ def show(path):
         fields.append((name, offset, data[slot + 16]))
         offset += data[slot + 16]
     count = (len(data) - header_len) // record_len
-    print("  rec  del  " + "  ".join(f"{n:<{max(len(n), l)}}" for n, _, l in fields))
-    for i in range(count):
-        rec = data[header_len + i * record_len: header_len + (i + 1) * record_len]
-        cells = "  ".join(f"{rec[o:o + l].decode('cp852'):<{max(len(n), l)}}" for n, o, l in fields)
-        print(f"  {i + 1:>3}  {'*' if rec[0:1] == b'*' else ' ':^3}  {cells}")
+    return fields, [data[header_len + i * record_len: header_len + (i + 1) * record_len] for i in range(count)]
+
+
+def compare(before_path, after_path):
+    fields, before = records(before_path)
+    _, after = records(after_path)
+    kopie = next(f for f in fields if f[0] == "KOPIE")
+    name = fields[0]
+    text = lambda rec, f: rec[f[1]:f[1] + f[2]].decode("cp852")
+    print(f"  rec  del  {name[0]:<{name[2]}}  KOPIE before  after")
+    changed = 0
+    for i, (old, new) in enumerate(zip(before, after)):
+        mark = "  <- set to 2" if old != new else ""
+        changed += old != new
+        print(f"  {i + 1:>3}  {'*' if old[0:1] == b'*' else ' ':^3}  {text(old, name):<{name[2]}}"
+              f"  {text(old, kopie):>12}  {text(new, kopie):>5}{mark}")
+    print(f"{changed} of {len(before)} records changed.")
+
+
+def kopie(path):
+    fields, rows = records(path)
+    _, offset, length = next(f for f in fields if f[0] == "KOPIE")
+    for rec in rows:
+        print("[" + rec[offset:offset + length].decode("ascii") + "]")
 
 
 if __name__ == "__main__":
-    {"make": make, "show": show}[sys.argv[1]](sys.argv[2])
+    {"make": make, "show": show, "kopie": kopie, "compare": compare}[sys.argv[1]](*sys.argv[2:])

@@ -1,16 +1,24 @@
 # Sourced by the scripts: the Debian packages the build and the tests need,
 # named in this one place, installed when missing.
 
-# Building and the Linux tests.
-JQ_PACKAGES_BUILD=(g++ cmake ninja-build libgtest-dev libgmock-dev tmux locales)
+# Building the program alone (scripts/demo).
+JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
+# Building and the Linux tests; the tests of the packages and documents
+# check them with dpkg-shlibdeps (through CPack), lintian, mandoc and groff;
+# the terminal tests compile a Latin-2 locale with localedef (locales).
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.
-JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest)
+JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base)
 # The SMB tests: a private Samba server on loopback (started and stopped by
 # the tests themselves, never as the system's service) and SMB clients
 # playing the other workstations (run by Debian's /usr/bin/python3).
 JQ_PACKAGES_SMB=(samba python3-impacket)
+# The packages (scripts/package): Depends computed by dpkg-shlibdeps, the
+# manual page rendered as text for the Windows zip (the guide's systemd
+# units are checked where systemd-analyze is there, and skipped otherwise).
+JQ_PACKAGES_PACKAGE=("${JQ_PACKAGES_PROGRAM[@]}" g++-mingw-w64-x86-64 dpkg-dev groff-base)
 # Fuzzing only (scripts/fuzz).
 JQ_PACKAGES_FUZZ=(clang-14 libclang-rt-14-dev)
 

@@ -4,6 +4,7 @@
 // conversion first.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ int write_file(const std::string& name, std::string_view bytes, bool append);
 // Creates one folder. Returns 0 or the Windows-style OS code of the failure
 // (183 when it exists already, 3 when the parent is missing).
 int make_directory(const std::string& name);
+
+// The name as an absolute path: the current folder's own path joined with
+// it when it is relative. Nothing when the current folder has no path any
+// more (it was removed under the process) or the OS refuses the name.
+std::optional<std::string> absolute_name(const std::string& name);
 
 // Whether the drive (a letter; '\0' for the current drive) can be made the
 // current drive; the current drive is put back afterwards. A POSIX system

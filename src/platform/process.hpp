@@ -17,6 +17,10 @@ std::optional<std::string> environment(const char* name);
 // Short writes are retried; failures are ignored (nobody is left to tell).
 void write_handle(int handle, std::string_view bytes);
 
+// The line end of text meant for other programs and logs (cron's mail,
+// the journal, a redirected stream): LF on POSIX, CR LF on Windows.
+const char* text_line_end();
+
 // Ends the process at once with the exit code. On Windows the whole 32 bits
 // reach the parent; POSIX shells see only the low 8.
 [[noreturn]] void exit_process(int code);

@@ -8,6 +8,7 @@
 #include "console/colour.hpp"
 #include "console/screen.hpp"
 #include "process/error_log.hpp"
+#include "process/unattended_notice.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/number_format.hpp"
 #include "runtime/raise.hpp"
@@ -38,7 +39,8 @@ std::string ask(const std::string& message, const std::vector<Item>& choices) {
   }
 }
 
-// The quit path: the console lines, the error log, error level 1, quit.
+// The quit path: the console lines, the error log (and, without a screen,
+// the line that says where it went), error level 1, quit.
 Item quit_after(const ErrorObject& error, std::string message, const std::string& os_part) {
   if (!os_part.empty()) message += " " + os_part;
   QOUT(args(message));
@@ -50,7 +52,10 @@ Item quit_after(const ErrorObject& error, std::string message, const std::string
   for (std::size_t i = raiser >= 1 ? raiser - 1 : 0; i-- > 0;) {
     QOUT(args("Called from :", routine_text(frames[i].name, frames[i].line) + " in Module:", frames[i].module));
   }
-  LOGERROR(error);
+  // LOGERROR's work, keeping where the report went for a run that has no
+  // screen: there the console lines above reached nobody.
+  const ErrorLogOutcome report = write_error_log(error);
+  if (MAXCOL().as_int64() <= 0) write_unattended_notice(message, report);
   ERRORLEVEL(args(1));
   QOUT({});
   __QUIT();

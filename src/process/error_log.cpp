@@ -44,6 +44,11 @@ void FWRITELINE(LogFile& log, std::string_view text) {
 }
 
 Item LOGERROR(const ErrorObject& error) {
+  write_error_log(error);
+  return Item(false);
+}
+
+ErrorLogOutcome write_error_log(const ErrorObject& error) {
   const ErrorLogTarget target = error_log_target();
   // The screen is copied first, so the dump shows it as the handler left it.
   std::optional<ScreenCopy> screen;
@@ -55,19 +60,29 @@ Item LOGERROR(const ErrorObject& error) {
     screen = std::move(copy);
   }
   LogFile log;
+  ErrorLogOutcome outcome;
+  outcome.name = convert_file_name(target.name);
   platform::FileStatus opened = open_log(log, target.name, target.append);
-  if (!opened.ok() && to_lower_ascii(target.name) != kFallbackName) opened = open_log(log, kFallbackName, false);
+  if (!opened.ok() && to_lower_ascii(target.name) != kFallbackName) {
+    outcome.name = convert_file_name(kFallbackName);
+    opened = open_log(log, kFallbackName, false);
+  }
   if (!opened.ok()) {
+    outcome.os_code = opened.os_code;
     // A process that has used up its handles cannot open any log; its
     // report goes to the error stream instead, or it would be lost without
     // a trace (a run without a terminal shows nothing else). Any other
     // refusal leaves the report unwritten.
-    if (opened.os_code == platform::kOsTooManyOpenFiles) write_to_error_stream(error_log_lines(error, screen));
-    return Item(false);
+    if (opened.os_code == platform::kOsTooManyOpenFiles) {
+      write_to_error_stream(error_log_lines(error, screen));
+      outcome.where = ErrorLogOutcome::Where::error_stream;
+    }
+    return outcome;
   }
   for (const std::string& line : error_log_lines(error, screen)) FWRITELINE(log, line);
   log.file.close();
-  return Item(false);
+  outcome.where = ErrorLogOutcome::Where::file;
+  return outcome;
 }
 
 }  // namespace jq

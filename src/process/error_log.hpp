@@ -18,6 +18,18 @@ namespace jq {
 // created is skipped without a word.
 Item LOGERROR(const ErrorObject& error);
 
+// Where a report went: what a run without a screen says about it, since
+// nothing else of the failure reaches anyone there.
+struct ErrorLogOutcome {
+  enum class Where : std::uint8_t { file, error_stream, nowhere };
+  Where where = Where::nowhere;
+  std::string name;  // the file's name as the OS saw it (the last one tried)
+  int os_code = 0;   // why it could not be created (nowhere, error_stream)
+};
+
+// LOGERROR's work, telling where the report went.
+ErrorLogOutcome write_error_log(const ErrorObject& error);
+
 // The open report file and where the next line goes.
 struct LogFile {
   platform::File file;

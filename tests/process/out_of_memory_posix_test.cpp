@@ -63,7 +63,10 @@ TEST(OutOfMemoryTest, TheJobUnderASweepOfAddressSpaceLimitsNeverDiesBySignal) {
         {"/bin/sh", "-c", "ulimit -v " + std::to_string(kb) + " && exec " + test::build_dir() + "/jqjob"},
         folder.path().string());
     ASSERT_EQ(run.signal, 0) << kb << " KB\n" << run.err;
-    if (run.err.find("error while loading shared libraries") != std::string::npos) continue;
+    // The loader's own failures (shared libraries that cannot be mapped,
+    // no room for thread-local data, with words that vary by version) end
+    // with 127, which the job never uses: the program did not start.
+    if (run.exit_code == 127) continue;
     ASSERT_EQ(run.exit_code, 1) << kb << " KB\n" << run.err;
     if (folder.exists("error.log")) break;
     ASSERT_NE(run.err.find(kReport), std::string::npos) << kb << " KB\n" << run.err;

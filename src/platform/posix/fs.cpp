@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
@@ -83,6 +84,17 @@ int make_directory(const std::string& name) {
   if (::mkdir(name.c_str(), 0777) == 0) return 0;
   if (errno == ENOENT) return kOsPathNotFound;
   return os_code_from_errno(errno);
+}
+
+std::optional<std::string> absolute_name(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  // getcwd fails with ENOENT for a folder that was removed: such a folder
+  // has no path that anyone could look in.
+  char folder[PATH_MAX];
+  if (::getcwd(folder, sizeof folder) == nullptr) return std::nullopt;
+  std::string path(folder);
+  if (path.back() != '/') path += '/';
+  return path + name;
 }
 
 bool drive_ready(char drive_letter) {

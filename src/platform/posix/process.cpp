@@ -26,6 +26,8 @@ void write_handle(int handle, std::string_view bytes) {
   }
 }
 
+const char* text_line_end() { return "\n"; }
+
 void exit_process(int code) {
   std::fflush(nullptr);
   std::_Exit(code);

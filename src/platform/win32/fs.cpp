@@ -96,6 +96,13 @@ int make_directory(const std::string& name) {
   return static_cast<int>(GetLastError());  // 183 exists, 3 parent missing
 }
 
+std::optional<std::string> absolute_name(const std::string& name) {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetFullPathNameA(name.c_str(), sizeof(path), path, nullptr);
+  if (length == 0 || length >= sizeof(path)) return std::nullopt;
+  return std::string(path, length);
+}
+
 bool drive_ready(char drive_letter) {
   if (drive_letter == '\0') return true;  // the current drive is current already
   // A drive without a medium would otherwise make Windows ask the user,

@@ -67,6 +67,8 @@ void write_handle(int handle, std::string_view bytes) {
   }
 }
 
+const char* text_line_end() { return "\r\n"; }
+
 void exit_process(int code) {
   std::fflush(nullptr);
   // The whole 32 bits: an error level of 300 reaches the parent as 300.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/file.hpp"
@@ -41,6 +42,22 @@ TEST(PlainFileTest, LinksAndFifosAreRefusedAndLeftAsTheyWere) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "linked")) << writer;
     EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "fifo")) << writer;
   }
+}
+
+// A folder removed while a process stands in it has no path: nothing may be
+// named after it, and absolute names are untouched by it.
+TEST(AbsoluteNameTest, ARemovedCurrentFolderGivesNoName) {
+  test::TempDir outer;
+  const std::filesystem::path gone = outer.path() / "gone";
+  std::filesystem::create_directory(gone);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  const std::optional<std::string> relative = absolute_name("error.log");
+  const std::optional<std::string> absolute = absolute_name("/var/tmp/error.log");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(relative, std::nullopt);
+  EXPECT_EQ(absolute, "/var/tmp/error.log");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/os_code.hpp"
@@ -96,6 +97,18 @@ TEST_F(FsTest, MakeDirectoryCodes) {
 
   dir_.write("plain", "x");
   EXPECT_EQ(make_directory(at("plain")), kOsAlreadyExists);  // a file of that name
+}
+
+TEST(AbsoluteNameTest, ARelativeNameIsJoinedWithTheCurrentFolderAndAnAbsoluteOneKept) {
+  test::TempDir folder(/*enter=*/true);
+  const std::filesystem::path here = std::filesystem::current_path();
+  for (const std::string name : {"error.log", "sub/error.log"}) {
+    const std::optional<std::string> full = absolute_name(name);
+    ASSERT_TRUE(full.has_value()) << name;
+    EXPECT_EQ(std::filesystem::path(*full).lexically_normal(), (here / name).lexically_normal()) << *full;
+  }
+  const std::string elsewhere = (here / "x" / "report.txt").string();
+  EXPECT_EQ(absolute_name(elsewhere), elsewhere);
 }
 
 TEST(DriveTest, TheCurrentDriveIsReady) { EXPECT_TRUE(drive_ready('\0')); }

@@ -20,9 +20,9 @@
 // the share byte) needs no lock for any write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 

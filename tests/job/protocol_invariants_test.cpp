@@ -27,8 +27,7 @@ using test::SystemCallWitness;
 class ProtocolInvariantsTest : public test::PassTest {
  protected:
   // KOPIE 0, 1, 2, blank, -3, 5 and 1 in a deleted record: five to change.
-  ProtocolInvariantsTest()
-      : table_(test::kopie_table({"  0", "  1", "  2", "   ", " -3", "  5", "  1"}, "      *")) {
+  ProtocolInvariantsTest() : table_(test::kopie_table({"  0", "  1", "  2", "   ", " -3", "  5", "  1"}, "      *")) {
     write_table("jq.dbf", table_);
   }
 

@@ -56,7 +56,7 @@ class SystemCallWitness final : public TableProbe {
     };
   }
   ~SystemCallWitness() override {
-    guard_restore();
+    platform::posix::file_syscalls() = saved_;
     current() = nullptr;
     if (probe_ >= 0) ::close(probe_);
   }
@@ -98,11 +98,7 @@ class SystemCallWitness final : public TableProbe {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
   }
-  bool is_job_table(int fd) const {
-    return fd != probe_ && is_table(fd);
-  }
-
-  void guard_restore() { platform::posix::file_syscalls() = saved_; }
+  bool is_job_table(int fd) const { return fd != probe_ && is_table(fd); }
 
   platform::posix::FileSyscalls saved_ = platform::posix::file_syscalls();
   ProtocolWitness witness_;

@@ -68,8 +68,8 @@ class SystemCallWitness final : public TableProbe {
   bool byte_held(std::uint64_t offset) override {
     HANDLE h = open_probe();
     if (h == INVALID_HANDLE_VALUE) return false;
-    const bool free = platform::win32::real_file_syscalls().lock(
-                          h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, offset, 1) != 0;
+    const bool free = platform::win32::real_file_syscalls().lock(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                                                                 offset, 1) != 0;
     if (free) platform::win32::real_file_syscalls().unlock(h, offset, 1);
     CloseHandle(h);
     return !free;

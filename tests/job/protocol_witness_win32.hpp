@@ -63,8 +63,8 @@ class SystemCallWitness final : public TableProbe {
   bool ready() const { return identity_ready_; }
   const ProtocolWitness& seen() const { return witness_; }
 
-  // Called while the job's call waits, so the last error the job's call
-  // will set is not disturbed: the real call comes after.
+  // Asked before the job's own call is made, so the last error the job
+  // reads afterwards is that call's.
   bool byte_held(std::uint64_t offset) override {
     HANDLE h = open_probe();
     if (h == INVALID_HANDLE_VALUE) return false;

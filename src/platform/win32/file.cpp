@@ -1,12 +1,14 @@
 // platform::File on Windows: CreateFileA with share modes, ReadFile and
 // WriteFile at offsets, SetEndOfFile, FlushFileBuffers, and LockFileEx /
 // UnlockFileEx for byte ranges. GetLastError codes pass through unchanged.
+// Transfers and locks go through the replaceable table of file_syscalls.hpp.
 #include "platform/file.hpp"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/os_code.hpp"
+#include "platform/win32/file_syscalls.hpp"
 #include "platform/win32/plain_file.hpp"
 #include "platform/win32/windows_api.hpp"
 
@@ -49,24 +51,15 @@ FileStatusKind kind_of_code(DWORD code) {
 FileStatus from_code(DWORD code) { return {kind_of_code(code), static_cast<int>(code)}; }
 FileStatus last_error() { return from_code(GetLastError()); }
 
-OVERLAPPED at_offset(std::uint64_t offset) {
-  OVERLAPPED o{};
-  o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return o;
-}
-
 bool os_lock(HANDLE h, std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   DWORD flags = 0;
   if (mode == LockMode::exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
   if (wait == LockWait::no_wait) flags |= LOCKFILE_FAIL_IMMEDIATELY;
-  OVERLAPPED o = at_offset(offset);
-  return LockFileEx(h, flags, 0, static_cast<DWORD>(length & 0xFFFFFFFFu), static_cast<DWORD>(length >> 32), &o);
+  return win32::file_syscalls().lock(h, flags, offset, length) != 0;
 }
 
 bool os_unlock(HANDLE h, std::uint64_t offset, std::uint64_t length) {
-  OVERLAPPED o = at_offset(offset);
-  return UnlockFileEx(h, 0, static_cast<DWORD>(length & 0xFFFFFFFFu), static_cast<DWORD>(length >> 32), &o);
+  return win32::file_syscalls().unlock(h, offset, length) != 0;
 }
 
 // The ranges each open handle holds. Windows locks differ from the
@@ -162,9 +155,8 @@ FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length,
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (done < length) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, kMaxTransfer));
-    OVERLAPPED o = at_offset(offset + done);
-    DWORD n = 0;
-    if (!ReadFile(handle_of(handle_), bytes + done, chunk, &n, &o)) {
+    std::uint32_t n = 0;
+    if (!win32::file_syscalls().read(handle_of(handle_), bytes + done, chunk, &n, offset + done)) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) return remember({FileStatusKind::end_of_file, kOsHandleEof});
       return remember(from_code(code));
@@ -183,9 +175,10 @@ FileStatus File::write_at(std::uint64_t offset, const void* buffer, std::size_t 
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (done < length) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, kMaxTransfer));
-    OVERLAPPED o = at_offset(offset + done);
-    DWORD n = 0;
-    if (!WriteFile(handle_of(handle_), bytes + done, chunk, &n, &o)) return remember(last_error());
+    std::uint32_t n = 0;
+    if (!win32::file_syscalls().write(handle_of(handle_), bytes + done, chunk, &n, offset + done)) {
+      return remember(last_error());
+    }
     if (n == 0) return remember({FileStatusKind::no_space, kOsDiskFull});
     done += n;
   }

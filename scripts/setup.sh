@@ -11,6 +11,9 @@ JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest)
 # the tests themselves, never as the system's service) and SMB clients
 # playing the other workstations (run by Debian's /usr/bin/python3).
 JQ_PACKAGES_SMB=(samba python3-impacket)
+# The soak's view of the Linux job from outside (its lock requests and
+# writes, slowed where a fault would hide).
+JQ_PACKAGES_SOAK=(strace)
 # Fuzzing only (scripts/fuzz).
 JQ_PACKAGES_FUZZ=(clang-14 libclang-rt-14-dev)
 

@@ -54,18 +54,24 @@ def still_copy(table, deadline):
 
 
 class Findings:
+    SHOWN = 100  # findings printed; the rest are counted
+
     def __init__(self):
         self.lock = threading.Lock()
         self.seen = set()
 
     def add(self, text):
         """A finding ("torn: ...", "lost: ...", "wrong: ..."); printed the
-        first time."""
+        first time, while fewer than SHOWN have been."""
         with self.lock:
             if text in self.seen:
                 return
             self.seen.add(text)
-        print("soak: " + text, flush=True)
+            shown = len(self.seen) <= self.SHOWN
+        if shown:
+            print("soak: " + text, flush=True)
+        elif len(self.seen) == self.SHOWN + 1:
+            print("soak: (further findings are counted, not shown)", flush=True)
 
     def totals(self, verdict, final_findings):
         """torn, lost, wrong: the last verdict's counts and every other
@@ -89,11 +95,13 @@ def run_checker(checker, table, logs, first_day, options=()):
 
 
 class Judging(Role):
-    """Judges the table after job runs, one judgment at a time."""
+    """Judges the table after job runs, and when another role asks (the
+    full disk, before it is freed), one judgment at a time."""
 
     def __init__(self, office):
         super().__init__(office, "judging")
         self.due = threading.Event()
+        self.lock = threading.Lock()
         self.folder = os.path.join(office.run, "judging")
         os.makedirs(self.folder, exist_ok=True)
 
@@ -109,6 +117,10 @@ class Judging(Role):
         o.stopping.wait(JUDGMENT_GAP)
 
     def judge(self):
+        with self.lock:
+            self.judge_once()
+
+    def judge_once(self):
         o = self.office
         sizes = os.path.join(self.folder, "sizes")
         with open(sizes, "w") as f:

@@ -243,7 +243,9 @@ class DiskFull(Role):
         """Fills the table's filesystem (unbuffered writes: nothing is left
         to flush into the full disk) and frees it again once an appender
         has met the full disk and quit (an append needs a new page of the
-        file only every fifty records or so), or after half a minute."""
+        file only every fifty records or so), or after half a minute. The
+        table is judged before the disk is freed: a write cut short and
+        left so (part of a record after the last) is still there to see."""
         path = os.path.join(self.office.share, "filler")
         fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         try:
@@ -259,6 +261,7 @@ class DiskFull(Role):
             while self.office.counts["writer quits"] == quits and time.monotonic() < until:
                 if self.office.stopping.wait(procs.POLL):
                     break
+            self.office.judging.judge()
         finally:
             os.close(fd)
             os.remove(path)

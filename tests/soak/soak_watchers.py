@@ -12,7 +12,8 @@ of its own) and:
     letting the lock go, or wrote a record in parts around an unlock, is
     seen writing under the watcher's lock ("saw changed"), or leaves the
     record torn for the watcher to read ("saw torn");
-  - now and then the same for a record another writer holds;
+  - now and then the same for a record another writer holds (the local
+    editors pause before some of their writes, so their locks are seen);
   - the append byte held by a local appender: now and then SIGKILL for it
     there, inside its append.
 
@@ -32,7 +33,7 @@ from soak_role_base import Role
 
 POLL = 0.01
 MOST_WAITERS = 3
-OTHERS_CHANCE = 0.03   # a poll that sees another writer's record lock waits for it
+OTHERS_CHANCE = 0.15   # a poll that sees another writer's record lock waits for it
 APPEND_KILL_CHANCE = 0.4
 APPEND_KILL_GAP = 3.0  # seconds between kills inside appends
 

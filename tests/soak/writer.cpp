@@ -23,7 +23,9 @@
 //
 // An appender makes some of its appends slow (a pause before a write while
 // it holds the append byte), so a kill from outside can land inside an
-// append: between the new record and the header, or before either.
+// append: between the new record and the header, or before either. An
+// editor pauses before some of its writes, so a write that let its lock go
+// half way would leave the record torn for long enough to be seen.
 //
 // WHO names this process in every record it writes (at most 6 characters,
 // unique among all writers of one soak); LOG is its log (soak_log.hpp);
@@ -81,12 +83,13 @@ class RawRecords {
   int fd_;
 };
 
-// Slow appends: the engine's writes made while this process holds the
-// header/append byte wait a moment first, now and then.
-namespace slow_append {
+// Slow writes: now and then the engine's write waits a moment first; for
+// an appender only while it holds the header/append byte.
+namespace slow_writes {
 
 constexpr std::int64_t kAppendByte = 1000000000;  // lock scheme 1
 bool held = false;
+bool always = false;
 std::mt19937 random{std::random_device{}()};
 
 int lock(int fd, int command, void* request) {
@@ -97,18 +100,19 @@ int lock(int fd, int command, void* request) {
 }
 
 long pwrite(int fd, const void* buffer, std::size_t length, std::int64_t offset) {
-  if (held && std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+  if ((always || held) && std::uniform_int_distribution<int>(0, 3)(random) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 120)(random)));
   }
   return platform::posix::real_file_syscalls().pwrite(fd, buffer, length, offset);
 }
 
-void install() {
+void install(bool every_write) {
+  always = every_write;
   platform::posix::file_syscalls().lock = lock;
   platform::posix::file_syscalls().pwrite = pwrite;
 }
 
-}  // namespace slow_append
+}  // namespace slow_writes
 
 class Writer {
  public:
@@ -430,9 +434,12 @@ int main(int argc, char** argv) {
   jq::create_settings();
   jq::start_table_drivers();
   Writer writer(argv[2], argv[3], argv[4]);
-  if (mode == "edit") writer.run([&] { writer.edit_batch(); });
+  if (mode == "edit") {
+    jq::soak::slow_writes::install(true);
+    writer.run([&] { writer.edit_batch(); });
+  }
   if (mode == "append") {
-    jq::soak::slow_append::install();
+    jq::soak::slow_writes::install(false);
     writer.run([&] { writer.append_batch(); });
   }
   if (mode == "exclusive") writer.run([&] { writer.exclusive_once(); }, true);

@@ -171,16 +171,22 @@ class Writer(Role):
 
 class Faults(Role):
     """SIGKILL for an editor, an appender or a disturber (local or SMB)
-    every few seconds: their writes in flight are never counted as done."""
+    every few seconds: their writes in flight are never counted as done.
+    No appender while the disk is full: one killed between the part of a
+    record a full disk let through and the truncation that takes it back
+    would leave that part behind, where the verdict must be able to tell a
+    write cut short and left so (a fault) from nothing."""
 
     VICTIMS = {"editor", "appender", "disturber", "smb-editor", "smb-appender"}
+    APPENDERS = {"appender", "smb-appender"}
 
     def __init__(self, office):
         super().__init__(office, "faults")
 
     def once(self):
         self.office.stopping.wait(self.rng.uniform(2, 6))
-        victims = self.office.registry.of_kinds(self.VICTIMS)
+        kinds = self.VICTIMS - self.APPENDERS if self.office.disk_full.is_set() else self.VICTIMS
+        victims = self.office.registry.of_kinds(kinds)
         if victims and not self.office.stopping.is_set():
             if self.office.registry.signal(self.rng.choice(victims), signal.SIGKILL):
                 self.office.counts.add("kills")
@@ -247,6 +253,7 @@ class DiskFull(Role):
         table is judged before the disk is freed: a write cut short and
         left so (part of a record after the last) is still there to see."""
         path = os.path.join(self.office.share, "filler")
+        self.office.disk_full.set()
         fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         try:
             for chunk in (1 << 20, 4096, 1):
@@ -265,6 +272,7 @@ class DiskFull(Role):
         finally:
             os.close(fd)
             os.remove(path)
+            self.office.disk_full.clear()
 
     def limited_appends(self):
         o = self.office
@@ -305,6 +313,7 @@ class Office:
         self.registry = procs.Registry()
         self.counts = Counts()
         self.stopping = threading.Event()
+        self.disk_full = threading.Event()  # no appender is killed meanwhile (Faults)
         self.problems = []
         self.problem_lock = threading.Lock()
         self.roles = []

@@ -15,7 +15,7 @@ of its own) and:
   - now and then the same for a record another writer holds (the local
     editors pause before some of their writes, so their locks are seen);
   - the append byte held by a local appender: now and then SIGKILL for it
-    there, inside its append.
+    there, inside its append (not while the disk is full: see Faults).
 
 Its findings go to its own log (W.log), in the writers' lines, for the
 checker. Every lock it takes is on a descriptor it closes when done.
@@ -102,7 +102,7 @@ class LockWatcher(Role):
 
     def append_held(self):
         o = self.office
-        if time.monotonic() - self.last_append_kill < APPEND_KILL_GAP:
+        if o.disk_full.is_set() or time.monotonic() - self.last_append_kill < APPEND_KILL_GAP:
             return
         for child in o.registry.of_kinds({"appender"}):
             if (rec.HEADER_LOCK, rec.HEADER_LOCK) in procs.locks_of(child.pid):

@@ -19,6 +19,9 @@ JQ_PACKAGES_SMB=(samba python3-impacket)
 # manual page rendered as text for the Windows zip (the guide's systemd
 # units are checked where systemd-analyze is there, and skipped otherwise).
 JQ_PACKAGES_PACKAGE=("${JQ_PACKAGES_PROGRAM[@]}" g++-mingw-w64-x86-64 dpkg-dev groff-base)
+# The soak's view of the Linux job from outside (its lock requests and
+# writes, slowed where a fault would hide).
+JQ_PACKAGES_SOAK=(strace)
 # Fuzzing only (scripts/fuzz).
 JQ_PACKAGES_FUZZ=(clang-14 libclang-rt-14-dev)
 

@@ -12,7 +12,8 @@ elsewhere and this one refuse each other.
 
 edit: locks a record (its byte, refused at once, tried again a few
 times), reads it, checks it, writes a new one stamped with this writer's
-name, unlocks. With DROP (a chance from 0 to 1) an edit now and then ends
+name, unlocks. While it holds the lock it reads the record again now and
+then: a change is someone writing under this lock ("saw changed"). With DROP (a chance from 0 to 1) an edit now and then ends
 the connection at once while it holds the record's lock, before or after
 its write, and the process with it: the server must let the locks go.
 
@@ -21,6 +22,9 @@ the file size, the new record's byte locked, the record written where the
 records end, the header's date and count rewritten, both unlocked. A write
 that fails (a full disk) gives the file back its old length before the
 locks go, so no part of a record is left behind.
+
+While the file "quiet" exists beside STOP the table is not opened (the
+office makes room for an exclusive open).
 """
 
 import datetime
@@ -57,6 +61,7 @@ class Log:
 class Writer:
     def __init__(self, who, log, stop, port, drop):
         self.who, self.log, self.stop, self.drop = who, Log(log), stop, drop
+        self.quiet = os.path.join(os.path.dirname(stop), "quiet")
         self.seq = 0
         self.station = Workstation(port, "jq")
 
@@ -81,6 +86,9 @@ class Writer:
         return max(0, (self.station.size() - rec.HEADER_LENGTH) // rec.RECORD_LENGTH)
 
     def batch(self, one, low, high):
+        if os.path.exists(self.quiet):
+            self.pause(0.05, 0.15)
+            return
         if not self.open():
             self.pause(0.05, 0.2)
             return
@@ -121,7 +129,7 @@ class Writer:
         kopie = random.randint(0, 9)
         if read.kopie is not None and read.kopie <= 1 and random.random() < 0.5:
             kopie = random.randint(2, 9)  # over a record the job may be waiting for
-            self.pause(0.3, 1.2)
+            self.hold_watching(r, at, read.raw, random.uniform(0.3, 1.2))
         self.seq += 1
         self.log.line("intent edit %s %d %d %s %d %d" % (self.who, self.seq, r, prev_who, prev_seq, kopie))
         record = rec.record_bytes(self.who, self.seq, "" if prev_who == "-" else prev_who, prev_seq, kopie,
@@ -132,6 +140,16 @@ class Writer:
         self.station.unlock(rec.HEADER_LOCK + r, 1)
         self.log.line("done edit %s %d %d" % (self.who, self.seq, r))
         self.pause(0.01, 0.15)
+
+    def hold_watching(self, r, at, held, seconds):
+        """Holds record r (locked) for that long, reading it again now and
+        then: a change is a write under this lock, logged at once."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            self.pause(0.02, 0.06)
+            if self.station.read(at, rec.RECORD_LENGTH) != held:
+                self.log.line("saw changed %s %d" % (self.who, r))
+                return
 
     def drop_connection(self, at, record):
         """Ends the connection at once, holding the record's lock."""

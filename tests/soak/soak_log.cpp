@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <sstream>
-#include <vector>
 
 namespace jq::soak {
 
@@ -88,8 +87,8 @@ std::optional<LogEvent> parse_log_line(std::string_view line) {
     e.stamp.who = w[1];
     return e;
   }
-  if (verb == "saw" && w.size() == 4 && (w[1] == "torn" || w[1] == "over")) {
-    e.kind = w[1] == "torn" ? EventKind::saw_torn : EventKind::saw_over;
+  if (verb == "saw" && w.size() == 4 && (w[1] == "torn" || w[1] == "over" || w[1] == "changed")) {
+    e.kind = w[1] == "torn" ? EventKind::saw_torn : w[1] == "over" ? EventKind::saw_over : EventKind::saw_changed;
     e.stamp.who = w[2];
     if (!number(w[3], e.record)) return std::nullopt;
     return e;
@@ -133,6 +132,20 @@ std::string wait_line(const std::string& who, const std::string& what) { return 
 
 std::string saw_line(bool torn, const std::string& who, std::uint32_t record) {
   return std::string("saw ") + (torn ? "torn " : "over ") + who + " " + std::to_string(record);
+}
+
+std::string changed_line(const std::string& who, std::uint32_t record) {
+  return "saw changed " + who + " " + std::to_string(record);
+}
+
+std::vector<std::string> log_lines(std::istream& in, std::uintmax_t done_cut) {
+  std::vector<std::string> lines;
+  std::uintmax_t at = 0;
+  for (std::string line; std::getline(in, line); at += line.size() + 1) {
+    if (at >= done_cut && line.rfind("done ", 0) == 0) continue;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 LogWriter::LogWriter(const std::string& path)

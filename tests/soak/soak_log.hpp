@@ -12,6 +12,8 @@
 //   wait WHO WHAT                        a lock or open refused, to be tried again
 //   saw torn|over WHO REC                a record read under lock was torn, or held
 //                                        the job's 2 over a KOPIE greater than 1
+//   saw changed WHO REC                  the record's bytes changed while WHO held
+//                                        its lock: someone wrote under that lock
 //   drop WHO                             an SMB connection dropped while holding locks
 //   hold WHO ..., exclusive WHO ...      kept for the counts only
 //
@@ -23,9 +25,11 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "soak/soak_table.hpp"
 
@@ -41,6 +45,7 @@ enum class EventKind {
   wait,
   saw_torn,
   saw_over,
+  saw_changed,
   drop,
   exclusive_granted,
   other,
@@ -65,6 +70,12 @@ std::string done_line(bool append, const Stamp& stamp, std::uint32_t record);
 std::string failed_line(const Stamp& stamp, const std::string& why);
 std::string wait_line(const std::string& who, const std::string& what);
 std::string saw_line(bool torn, const std::string& who, std::uint32_t record);
+std::string changed_line(const std::string& who, std::uint32_t record);
+
+// The lines of one log; the done lines that start at or past byte
+// `done_cut` are left out (logged after the moment the cut stands for, so
+// their writes count as unfinished then).
+std::vector<std::string> log_lines(std::istream& in, std::uintmax_t done_cut = UINTMAX_MAX);
 
 // Appends lines to one writer's log file.
 class LogWriter {

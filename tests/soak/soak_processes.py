@@ -5,6 +5,7 @@ and taken out of the registry before it is reaped, so a signal is never
 sent to a process id that the system has already given to another one.
 """
 
+import errno
 import fcntl
 import os
 import signal
@@ -14,6 +15,8 @@ import threading
 import time
 
 F_OFD_GETLK = 36
+F_OFD_SETLK = 37
+F_OFD_SETLKW = 38
 POLL = 0.05  # how often a wait looks at its process: the exit is the event
 
 
@@ -94,9 +97,73 @@ def held_lock(path, start, length):
     range, as (start, length), or None."""
     fd = os.open(path, os.O_RDWR)
     try:
-        request = struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, start, length, 0)
-        answer = fcntl.fcntl(fd, F_OFD_GETLK, request)
-        kind, _, at, size, _ = struct.unpack("hhqqi4x", answer)
-        return None if kind == fcntl.F_UNLCK else (at, size)
+        return first_held(fd, start, length)
     finally:
         os.close(fd)
+
+
+def first_held(fd, start, length):
+    """A lock that another open holds in the range, as (start, length),
+    or None; fd is an open of the file."""
+    request = struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, start, length, 0)
+    kind, _, at, size, _ = struct.unpack("hhqqi4x", fcntl.fcntl(fd, F_OFD_GETLK, request))
+    return None if kind == fcntl.F_UNLCK else (at, size)
+
+
+def held_locks(fd, start, end, limit):
+    """Up to `limit` locks others hold between start and end (excluded),
+    from the lowest the system reports onwards."""
+    found = []
+    while start < end and len(found) < limit:
+        held = first_held(fd, start, end - start)
+        if held is None:
+            break
+        found.append(held)
+        start = held[0] + max(held[1], 1)
+    return found
+
+
+def ofd_lock(fd, kind, start, length, wait=False):
+    """Takes (fcntl.F_RDLCK, F_WRLCK) or releases (F_UNLCK) a range on fd's
+    open file description; False when another holds it (without waiting)."""
+    request = struct.pack("hhqqi4x", kind, os.SEEK_SET, start, length, 0)
+    try:
+        fcntl.fcntl(fd, F_OFD_SETLKW if wait else F_OFD_SETLK, request)
+        return True
+    except BlockingIOError:
+        return False
+    except OSError as e:
+        if e.errno in (errno.EAGAIN, errno.EACCES):
+            return False
+        raise
+
+
+def locks_of(pid):
+    """The byte ranges (first, last) the process holds through any of its
+    open file descriptions (/proc/PID/fdinfo); empty once it is gone."""
+    held = set()
+    try:
+        names = os.listdir("/proc/%d/fdinfo" % pid)
+    except OSError:
+        return held
+    for name in names:
+        try:
+            with open("/proc/%d/fdinfo/%s" % (pid, name)) as f:
+                lines = f.read().splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            words = line.split()
+            if words and words[0] == "lock:" and words[-1].isdigit() and words[-2].isdigit():
+                held.add((int(words[-2]), int(words[-1])))
+    return held
+
+
+def children_of(pid):
+    """The ids of a process's children (its main thread's), empty once it
+    is gone."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(w) for w in f.read().split()]
+    except (OSError, ValueError):
+        return []

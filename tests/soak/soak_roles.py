@@ -13,60 +13,23 @@ import signal
 import subprocess
 import threading
 import time
-import traceback
 
 import soak_processes as procs
+import soak_trace
+from soak_judging import Findings, Judging, run_checker, today
+from soak_role_base import Counts, Role, tail
+from soak_watchers import LockWatcher, TracedRun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TABLE_RECORDS = 200
 JOB_GUARD = 180  # seconds: a job run still going then is hung
+QUIET_PATIENCE = 30  # seconds a job waits for room made for an exclusive open
+TRACED_SHARE = 0.5   # Linux runs without a terminal that run under strace, slowed
+AIMED_SHARE = 0.3    # traced runs killed when seen holding a record lock
 SMALL_FS_SIZE = "32m"
 WINE = "/usr/lib/wine/wine64"
 PYTHON = "/usr/bin/python3"  # Debian's, which sees python3-impacket
-
-
-class Counts:
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.values = {}
-
-    def add(self, key, n=1):
-        with self.lock:
-            self.values[key] = self.values.get(key, 0) + n
-            return self.values[key]
-
-    def __getitem__(self, key):
-        with self.lock:
-            return self.values.get(key, 0)
-
-
-def tail(path, lines=15):
-    try:
-        with open(path, "rb") as f:
-            return b"\n".join(f.read().splitlines()[-lines:]).decode("latin-1")
-    except OSError:
-        return ""
-
-
-class Role(threading.Thread):
-    """One kind of workstation, started again and again until the office
-    stops."""
-
-    def __init__(self, office, name):
-        super().__init__(name=name, daemon=True)
-        self.office = office
-        self.rng = random.Random(office.rng.randrange(1 << 30))
-
-    def run(self):
-        try:
-            while not self.office.stopping.is_set():
-                self.once()
-        except Exception:  # a fault of the soak itself: reported, never hidden
-            self.office.problem("%s stopped: %s" % (self.name, traceback.format_exc()))
-
-    def once(self):
-        raise NotImplementedError
 
 
 class Job(Role):
@@ -78,6 +41,7 @@ class Job(Role):
         self.system = system
 
     def once(self):
+        self.office.wait_while_quiet()
         self.office.run_job(self.system, self.rng, kill_chance=0.25)
 
 
@@ -91,12 +55,16 @@ class TerminalJob(Role):
 
     def once(self):
         o = self.office
+        o.wait_while_quiet()
         n = o.counts.add("tmux-started")
         folder = os.path.join(o.out, "tmux-%d" % n)
         os.makedirs(folder)
-        script = ('stty -g > {d}/before; sh -c \'echo $$ > "$0/pid"; exec "$1"\' {d} {job} 2> {d}/err; '
-                  'echo $? > {d}/rc.tmp; stty -g > {d}/after; mv {d}/rc.tmp {d}/rc').format(d=shlex.quote(folder),
-                                                                                  job=shlex.quote(o.jqjob))
+        # strace records the job's lock requests and writes (soak_trace.py);
+        # the traced shell writes its id and becomes the job.
+        strace = shlex.join(soak_trace.traced([], os.path.join(folder, "trace"))) if o.tracing else ""
+        script = ('stty -g > {d}/before; {strace} sh -c \'echo $$ > "$0/pid"; exec "$1"\' {d} {job} 2> {d}/err; '
+                  'echo $? > {d}/rc.tmp; stty -g > {d}/after; mv {d}/rc.tmp {d}/rc').format(
+                      d=shlex.quote(folder), job=shlex.quote(o.jqjob), strace=strace)
         session = "job%d" % n
         if o.tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "30", "-c", o.share, script) is None:
             o.problem("tmux could not start terminal job %d" % n)
@@ -105,20 +73,26 @@ class TerminalJob(Role):
         plan = self.rng.choices(["key", "alt", "wait", "kill"], [6, 2, 1, 1])[0]
         moment = self.rng.uniform(0, 2.5)
         sig = self.rng.choice([signal.SIGKILL, signal.SIGTERM])
-        rc = self.watch(folder, session, plan, moment, sig)
-        self.judge(n, folder, plan, sig, rc)
+        rc, shown = self.watch(folder, session, plan, moment, sig)
+        self.judge(n, folder, plan, sig, rc, shown)
+        o.job_ran()
 
     def watch(self, folder, session, plan, moment, sig):
+        """The job's exit code (None when it hung) and the count its result
+        window showed (None when not looked for or not seen)."""
         o = self.office
         start = time.monotonic()
         acted = False
+        shown = None
         rc_path = os.path.join(folder, "rc")
         while not os.path.exists(rc_path):
             elapsed = time.monotonic() - start
             if elapsed > JOB_GUARD:
                 o.tmux("kill-session", "-t", session)
-                return None
-            if not acted and plan == "key" and "Zmienielem" in o.tmux("capture-pane", "-p", "-t", session):
+                return None, shown
+            if plan in ("key", "wait") and shown is None:
+                shown = soak_trace.shown_count(o.tmux("capture-pane", "-p", "-t", session))
+            if not acted and plan == "key" and shown is not None:
                 acted = o.tmux("send-keys", "-t", session, "Enter") is not None
             elif not acted and plan == "alt" and elapsed >= moment:
                 acted = o.tmux("send-keys", "-t", session, "M-c") is not None
@@ -128,7 +102,7 @@ class TerminalJob(Role):
             # second are enough.
             time.sleep(0.2)
         with open(rc_path) as f:
-            return int(f.read().strip() or "-1")
+            return int(f.read().strip() or "-1"), shown
 
     def signal_job(self, folder, sig):
         """Signals the job by the id it wrote, while that id is still a
@@ -147,7 +121,7 @@ class TerminalJob(Role):
         self.office.counts.add("kills")
         return True
 
-    def judge(self, n, folder, plan, sig, rc):
+    def judge(self, n, folder, plan, sig, rc, shown):
         o = self.office
         o.counts.add("linux")
         o.counts.add("tmux")
@@ -159,6 +133,14 @@ class TerminalJob(Role):
             o.counts.add("cancels")
         if rc != 0 and not killed:
             o.problem("terminal job %d ended with exit code %d:\n%s" % (n, rc, tail(os.path.join(folder, "err"))))
+        # The count is judged for a run that showed its window and ended
+        # by itself; the writes of every run.
+        counted = shown if rc == 0 else None
+        trace = soak_trace.JobTrace.read(os.path.join(folder, "trace"))
+        for finding in trace.findings("terminal job %d" % n, counted):
+            o.findings.add(finding)
+        if counted is not None:
+            o.counts.add("counts checked")
         if sig != signal.SIGKILL or plan != "kill":
             before, after = (tail(os.path.join(folder, name)) for name in ("before", "after"))
             if before != after:
@@ -188,20 +170,59 @@ class Writer(Role):
 
 
 class Faults(Role):
-    """SIGKILL for an editor or a disturber (local or SMB) every few
-    seconds: their writes in flight are never counted as done."""
+    """SIGKILL for an editor, an appender or a disturber (local or SMB)
+    every few seconds: their writes in flight are never counted as done.
+    No appender while the disk is full: one killed between the part of a
+    record a full disk let through and the truncation that takes it back
+    would leave that part behind, where the verdict must be able to tell a
+    write cut short and left so (a fault) from nothing."""
 
-    VICTIMS = {"editor", "disturber", "smb-editor"}
+    VICTIMS = {"editor", "appender", "disturber", "smb-editor", "smb-appender"}
+    APPENDERS = {"appender", "smb-appender"}
 
     def __init__(self, office):
         super().__init__(office, "faults")
 
     def once(self):
         self.office.stopping.wait(self.rng.uniform(2, 6))
-        victims = self.office.registry.of_kinds(self.VICTIMS)
+        kinds = self.VICTIMS - self.APPENDERS if self.office.disk_full.is_set() else self.VICTIMS
+        victims = self.office.registry.of_kinds(kinds)
         if victims and not self.office.stopping.is_set():
             if self.office.registry.signal(self.rng.choice(victims), signal.SIGKILL):
                 self.office.counts.add("kills")
+
+
+class ExclusiveOpens(Role):
+    """Room for an exclusive open, with an append, a few seconds into the
+    run and then every 20 to 28 seconds: while the file "quiet" exists no
+    job starts and no writer opens the table; the exclusive writer removes
+    it once its open is granted, so the others meet the table held
+    exclusively (the jobs give up after their second) until it closes."""
+
+    def __init__(self, office):
+        super().__init__(office, "exclusive")
+        self.next_at = office.started + self.rng.uniform(4, 10)
+
+    def once(self):
+        o = self.office
+        if o.stopping.wait(max(0.0, self.next_at - time.monotonic())):
+            return
+        self.next_at = time.monotonic() + self.rng.uniform(20, 28)
+        open(o.quiet, "w").close()
+        who = "X%d" % o.counts.add("writer-X")
+        argv = [o.writer, "exclusive", who, os.path.join(o.logs, who + ".log"), o.stop]
+        child = o.registry.start(argv, "exclusive", o.share, os.path.join(o.out, who + ".txt"))
+        rc = o.registry.wait(child, time.monotonic() + 60)
+        if rc is None:
+            o.problem("exclusive writer %s still running after a minute; ended" % who)
+            o.registry.signal(child, signal.SIGKILL)
+            o.registry.wait(child)
+        elif rc == 3:
+            o.counts.add("writer quits")
+        elif rc != 0:
+            o.problem("exclusive writer %s ended with %d:\n%s" % (who, rc, tail(os.path.join(o.out, who + ".txt"))))
+        if os.path.exists(o.quiet):
+            os.remove(o.quiet)
 
 
 class DiskFull(Role):
@@ -228,8 +249,11 @@ class DiskFull(Role):
         """Fills the table's filesystem (unbuffered writes: nothing is left
         to flush into the full disk) and frees it again once an appender
         has met the full disk and quit (an append needs a new page of the
-        file only every fifty records or so), or after half a minute."""
+        file only every fifty records or so), or after half a minute. The
+        table is judged before the disk is freed: a write cut short and
+        left so (part of a record after the last) is still there to see."""
         path = os.path.join(self.office.share, "filler")
+        self.office.disk_full.set()
         fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         try:
             for chunk in (1 << 20, 4096, 1):
@@ -244,9 +268,11 @@ class DiskFull(Role):
             while self.office.counts["writer quits"] == quits and time.monotonic() < until:
                 if self.office.stopping.wait(procs.POLL):
                     break
+            self.office.judging.judge()
         finally:
             os.close(fd)
             os.remove(path)
+            self.office.disk_full.clear()
 
     def limited_appends(self):
         o = self.office
@@ -276,6 +302,7 @@ class Office:
         self.logs = os.path.join(self.run, "logs")
         self.out = os.path.join(self.run, "out")
         self.stop = os.path.join(self.run, "stop")
+        self.quiet = os.path.join(self.run, "quiet")  # the writers look for it beside the stop file
         self.jqjob = os.path.join(args.build, "jqjob")
         self.writer = os.path.join(args.build, "soak", "soak_writer")
         self.checker = os.path.join(args.build, "soak", "soak_check")
@@ -286,6 +313,7 @@ class Office:
         self.registry = procs.Registry()
         self.counts = Counts()
         self.stopping = threading.Event()
+        self.disk_full = threading.Event()  # no appender is killed meanwhile (Faults)
         self.problems = []
         self.problem_lock = threading.Lock()
         self.roles = []
@@ -294,7 +322,14 @@ class Office:
         self.wine = False
         self.tmux_socket = os.path.join(self.run, "tmux.sock")
         self.verdict = {}
-        self.findings = []
+        self.findings = Findings()
+        self.final_findings = set()
+        self.totals = {}
+        self.first_day = today()
+        self.traced = {}  # pid of strace -> TracedRun
+        self.traced_lock = threading.Lock()
+        self.judging = None
+        self.tracing = False
         self.started = time.monotonic()
 
     # --- reporting
@@ -305,25 +340,40 @@ class Office:
         print("soak: problem: " + text, flush=True)
 
     def passed(self):
-        v = self.verdict
-        return bool(v) and not self.problems and v.get("torn") == 0 and v.get("lost") == 0 and v.get("wrong") == 0
+        t = self.totals
+        return bool(self.verdict) and not self.problems and all(t.get(k) == 0 for k in ("torn", "lost", "wrong"))
 
     def summary_line(self):
-        v, c = self.verdict, self.counts
+        v, c, t = self.verdict, self.counts, self.totals
         kills = c["kills"] + v.get("drops", 0)
         return ("soak: %g minutes; job runs: linux %d (%d in tmux), windows %d; appends %s; edits %s; kills %d; "
                 "lock waits %s; torn %s; lost %s; wrong %s; problems %d") % (
             self.args.minutes, c["linux"], c["tmux"], c["windows"], v.get("appends", "?"), v.get("edits", "?"),
-            kills, v.get("waits", "?"), v.get("torn", "?"), v.get("lost", "?"), v.get("wrong", "?"),
+            kills, v.get("waits", "?"), t.get("torn", "?"), t.get("lost", "?"), t.get("wrong", "?"),
             len(self.problems))
 
     def details_line(self):
         v, c = self.verdict, self.counts
-        return ("soak: seed %d; records %s; exclusive opens %s; SMB drops %s; cancels %d; writer quits %d; "
-                "disk full %d%s; SMB %s; wine %s; unfinished writes %s") % (
-            self.seed, v.get("records", "?"), v.get("exclusive", "?"), v.get("drops", "?"), c["cancels"],
-            c["writer quits"], c["disk full"], "" if self.small_fs else " (file-size limit)",
-            "on" if self.samba_port else "off", "on" if self.wine else "off", v.get("unfinished", "?"))
+        return ("soak: seed %d; records %s; header count %s, date %s; exclusive opens %s (appends %d); "
+                "SMB drops %s; cancels %d; writer quits %d; disk full %d%s; kills in appends %d, at a job's write %d; "
+                "watcher holds %d; judgments %d (%d without a still moment); counts checked %d; "
+                "SMB %s; wine %s; traces %s; unfinished writes %s") % (
+            self.seed, v.get("records", "?"), v.get("header_count", "?"), v.get("header_day", "?"),
+            v.get("exclusive", "?"), self.exclusive_appends(), v.get("drops", "?"), c["cancels"],
+            c["writer quits"], c["disk full"], "" if self.small_fs else " (file-size limit)", c["kills in appends"],
+            c["kills at a job's write"], c["watcher holds"], c["judgments"], c["judgments without a still moment"],
+            c["counts checked"], "on" if self.samba_port else "off", "on" if self.wine else "off",
+            "on" if self.tracing else "off", v.get("unfinished", "?"))
+
+    def exclusive_appends(self):
+        """Appends seen to succeed in exclusive opens: the exclusive
+        writers' and the disturbers' (whose appends are all exclusive)."""
+        n = 0
+        for name in os.listdir(self.logs) if os.path.isdir(self.logs) else []:
+            if name[0] in "XD" and name.endswith(".log"):
+                with open(os.path.join(self.logs, name), errors="replace") as f:
+                    n += sum(1 for line in f if line.startswith("done append "))
+        return n
 
     # --- servers and tools
 
@@ -342,6 +392,9 @@ class Office:
             self.small_fs = True
         subprocess.run([self.writer, "make", str(TABLE_RECORDS), os.path.join(self.logs, "INIT.log")], cwd=self.share,
                        check=True)
+        self.tracing = subprocess.run(soak_trace.traced(["true"], "/dev/null"), capture_output=True).returncode == 0
+        if not self.tracing:
+            self.problem("strace cannot trace here: the jobs run untraced (no trace checks, no aimed kills)")
         # A session that outlives the job sessions keeps the server up.
         self.tmux("new-session", "-d", "-s", "keeper", "-x", "100", "-y", "30", "sleep 1000000")
         self.start_wine()
@@ -388,7 +441,14 @@ class Office:
         n = self.counts.add(system + "-started")
         out = os.path.join(self.out, "%s-%d.txt" % (system, n))
         argv, group = self.job_argv(system)
+        trace = None
+        if system == "linux" and self.tracing and kill_chance > 0 and rng.random() < TRACED_SHARE:
+            trace = os.path.join(self.out, "linux-%d.trace" % n)
+            argv, group = soak_trace.traced(argv, trace, rng.randint(10, 60)), True
         child = self.registry.start(argv, "job", self.share, out, group=group)
+        if trace:
+            with self.traced_lock:
+                self.traced[child.pid] = TracedRun(child, aim=rng.random() < AIMED_SHARE)
         start = time.monotonic()
         kill_at = start + rng.uniform(0, 2.5 if system == "linux" else 6) if rng.random() < kill_chance else None
         sig = signal.SIGKILL if system == "windows" else rng.choice([signal.SIGKILL, signal.SIGTERM])
@@ -401,8 +461,34 @@ class Office:
                     self.counts.add("kills")
 
         rc = self.registry.wait(child, start + JOB_GUARD, tick)
+        with self.traced_lock:
+            self.traced.pop(child.pid, None)
         self.job_ended(system, n, child, rc, out)
+        if trace:
+            for finding in soak_trace.JobTrace.read(trace).findings("linux job %d" % n):
+                self.findings.add(finding)
+        self.job_ran()
         return rc
+
+    def job_ran(self):
+        if self.judging is not None:
+            self.judging.job_ran()
+
+    def traced_run_holding(self, offset):
+        """The traced job run whose job holds the lock byte at offset."""
+        with self.traced_lock:
+            runs = list(self.traced.values())
+        for run in runs:
+            if run.holds(offset):
+                return run
+        return None
+
+    def wait_while_quiet(self):
+        """Waits while room is made for an exclusive open (bounded)."""
+        until = time.monotonic() + QUIET_PATIENCE
+        while os.path.exists(self.quiet) and time.monotonic() < until:
+            if self.stopping.wait(procs.POLL):
+                return
 
     def job_ended(self, system, n, child, rc, out):
         self.counts.add(system)
@@ -413,7 +499,9 @@ class Office:
             return
         if rc == 0 or -rc in child.signals_sent:
             return
-        if system == "windows" and child.signals_sent and rc == 128 + child.signals_sent[-1]:
+        # A group's leader (wine's, strace) may end with the code of the
+        # signal its program died of.
+        if child.group and child.signals_sent and rc == 128 + child.signals_sent[-1]:
             return
         log = os.path.join(self.share, "error.log")
         self.problem("%s job %d ended with exit code %d:\n%s\n%s" % (system, n, rc, tail(out), tail(log)))
@@ -440,7 +528,9 @@ class Office:
 
     def work(self):
         self.started = time.monotonic()
-        self.roles = [Job(self, "linux"), TerminalJob(self)] + self.writer_roles() + [Faults(self), DiskFull(self)]
+        self.judging = Judging(self)
+        self.roles = ([Job(self, "linux"), TerminalJob(self)] + self.writer_roles() +
+                      [Faults(self), DiskFull(self), ExclusiveOpens(self), LockWatcher(self), self.judging])
         if self.wine:
             self.roles.append(Job(self, "windows"))
         for role in self.roles:
@@ -479,15 +569,15 @@ class Office:
                 self.problem("a lock left on the table's %s at %d (+%d) once every writer had ended" % (what, *held))
 
     def judge(self):
-        done = subprocess.run([self.checker, self.table, self.logs], capture_output=True, text=True)
-        lines = done.stdout.splitlines()
-        for line in lines[:-1]:
-            print("soak: " + line, flush=True)
-        last = lines[-1].split() if lines else []
-        if not last or last[0] != "verdict":
-            self.problem("the checker gave no verdict (exit %d): %s" % (done.returncode, done.stderr))
+        findings, verdict, errors = run_checker(self.checker, self.table, self.logs, self.first_day)
+        if not verdict:
+            self.problem("the checker gave no verdict: %s" % errors)
             return
-        self.verdict = {k: int(v) for k, v in (w.split("=") for w in last[1:])}
+        self.verdict = verdict
+        self.final_findings = set(findings)
+        for finding in findings:
+            self.findings.add(finding)
+        self.totals = self.findings.totals(verdict, self.final_findings)
 
     def tear_down(self):
         self.stopping.set()

@@ -38,7 +38,10 @@ std::uint32_t le32_at(std::string_view bytes, std::size_t at) {
 
 class Judge {
  public:
-  Judge(std::string_view table, const std::vector<std::string>& lines) : table_(table) { read_logs(lines); }
+  Judge(std::string_view table, const std::vector<std::string>& lines, const JudgeOptions& options)
+      : table_(table), options_(options) {
+    read_logs(lines);
+  }
 
   Verdict run() {
     const std::uint32_t records = check_structure();
@@ -82,6 +85,9 @@ class Judge {
       case EventKind::saw_over:
         wrong(e.stamp.who + " read " + rec(e.record) + " under its lock with the job's 2 over a KOPIE greater than 1");
         break;
+      case EventKind::saw_changed:
+        wrong(e.stamp.who + " saw " + rec(e.record) + " change while it held the record's lock");
+        break;
       case EventKind::drop: ++verdict_.drops; break;
       case EventKind::exclusive_granted: ++verdict_.exclusive_opens; break;
       default: break;
@@ -122,20 +128,51 @@ class Judge {
         break;
       }
     }
-    const int month = static_cast<unsigned char>(table_[2]);
-    const int day = static_cast<unsigned char>(table_[3]);
-    if (month < 1 || month > 12 || day < 1 || day > 31) torn("the header's update date is no date");
+    check_date();
     const std::size_t rest = table_.size() - kSoakHeaderLength;
     const auto whole = static_cast<std::uint32_t>(rest / kSoakRecordLength);
     const std::size_t tail = rest % kSoakRecordLength;
     if (tail > 1 || (tail == 1 && table_.back() != '\x1A')) {
       torn(std::to_string(tail) + " bytes after the last whole record (at most one end-of-file byte may follow it)");
     }
-    const std::uint32_t count = le32_at(table_, 4);
-    if (count != whole) {
-      torn("the header counts " + std::to_string(count) + " records, the file holds " + std::to_string(whole));
-    }
+    check_count(le32_at(table_, 4), whole);
     return whole;
+  }
+
+  // A header rewrite comes after its record, under the append lock: only
+  // a writer killed between the two leaves the count behind.
+  void check_count(std::uint32_t count, std::uint32_t whole) {
+    verdict_.header_count = count;
+    const std::uint32_t unfinished = unfinished_appends();
+    if (count > whole || whole - count > unfinished) {
+      torn("the header counts " + std::to_string(count) + " records, the file holds " + std::to_string(whole) +
+           " (" + std::to_string(unfinished) + " appends left unfinished)");
+    }
+  }
+
+  void check_date() {
+    const Day day = header_day(table_);
+    verdict_.header_day = day;
+    const int month = static_cast<int>(day / 100 % 100);
+    const int mday = static_cast<int>(day % 100);
+    if (month < 1 || month > 12 || mday < 1 || mday > 31) {
+      torn("the header's update date is no date");
+      return;
+    }
+    if (options_.first_day == 0) return;
+    const bool of_the_run = day >= options_.first_day && day <= options_.last_day;
+    const bool first_tables = day == header_day(header_bytes(0));
+    if (!of_the_run && (!first_tables || verdict_.appends > 0)) {
+      torn("the header's update date " + std::to_string(day) + " is no day of the run (" +
+           std::to_string(options_.first_day) + " to " + std::to_string(options_.last_day) + ")" +
+           (first_tables ? " although appends were seen to succeed" : ""));
+    }
+  }
+
+  std::uint32_t unfinished_appends() const {
+    std::uint32_t n = 0;
+    for (const auto& [stamp, write] : writes_) n += write.kind == WriteKind::append && !write.done ? 1 : 0;
+    return n;
   }
 
   void check_record(std::uint32_t r, std::string_view bytes) {
@@ -154,7 +191,7 @@ class Judge {
         return;
       }
     }
-    if (record.kopie && *record.kopie <= 1) {
+    if (options_.after_last_job && record.kopie && *record.kopie <= 1) {
       wrong(rec(r) + " holds KOPIE " + std::to_string(*record.kopie) + " after the last job");
     }
     follow_history(r, record);
@@ -167,7 +204,7 @@ class Judge {
     if (!record.kopie || (*record.kopie != 0 && *record.kopie != 2)) {
       torn(rec(r) + " is blank but for its KOPIE");
       torn_records_.insert(r);
-    } else if (*record.kopie <= 1) {
+    } else if (options_.after_last_job && *record.kopie <= 1) {
       wrong(rec(r) + " (blank) holds KOPIE 0 after the last job");
     }
   }
@@ -227,15 +264,11 @@ class Judge {
   }
 
   void check_blanks() {
-    std::uint32_t unfinished_appends = 0;
-    for (const auto& [stamp, write] : writes_) {
-      if (write.kind == WriteKind::init || write.done) continue;
-      ++verdict_.unfinished;
-      if (write.kind == WriteKind::append) ++unfinished_appends;
-    }
-    if (blank_histories_ > unfinished_appends) {
+    for (const auto& [stamp, write] : writes_) verdict_.unfinished += write.kind != WriteKind::init && !write.done;
+    const std::uint32_t unfinished = unfinished_appends();
+    if (blank_histories_ > unfinished) {
       torn(std::to_string(blank_histories_) + " records were blank when first written or still are, but only " +
-           std::to_string(unfinished_appends) + " appends were left unfinished");
+           std::to_string(unfinished) + " appends were left unfinished");
     }
   }
 
@@ -246,6 +279,7 @@ class Judge {
   }
 
   std::string_view table_;
+  JudgeOptions options_;
   std::map<Stamp, Write> writes_;
   std::map<Stamp, std::uint32_t> seen_at_;
   std::set<std::uint32_t> torn_records_;
@@ -255,8 +289,14 @@ class Judge {
 
 }  // namespace
 
-Verdict judge(std::string_view table, const std::vector<std::string>& log_lines) {
-  return Judge(table, log_lines).run();
+Verdict judge(std::string_view table, const std::vector<std::string>& log_lines, const JudgeOptions& options) {
+  return Judge(table, log_lines, options).run();
+}
+
+Day header_day(std::string_view table) {
+  if (table.size() < 4) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<Day>(static_cast<unsigned char>(table[i])); };
+  return (1900 + byte(1)) * 10000 + byte(2) * 100 + byte(3);
 }
 
 }  // namespace jq::soak

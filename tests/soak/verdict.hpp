@@ -2,9 +2,9 @@
 // last job ran, judged against the replayed logs of every writer.
 //
 // torn   the file is no valid table (header, field descriptors, header
-//        count against the whole records, bytes after the last record
-//        other than one end-of-file byte, a deletion flag other than blank
-//        or '*'), or a record is not whole (its check fails, KOPIE and
+//        count against the whole records, the header's date, bytes after
+//        the last record other than one end-of-file byte, a deletion flag
+//        other than blank or '*'), or a record is not whole (its check fails, KOPIE and
 //        KWAS disagree other than by the job's 2, its stamp is in no
 //        writer's log or disagrees with it), or a writer saw such a
 //        record under its lock, or more blank records than appends left
@@ -14,7 +14,17 @@
 //        the history of two records;
 // wrong  a record holds KOPIE 1 or less after the last job, or the job's 2
 //        over a KOPIE greater than 1 (in the table, or seen by a writer
-//        under its lock), or a write is in a record other than its own.
+//        under its lock), or a write is in a record other than its own, or
+//        a record's bytes changed while a writer held its lock.
+//
+// The header's count may fall behind the whole records only by appends
+// left unfinished (a writer killed between the record and the header);
+// it is never ahead of them. Its date is the first table's or a day of the
+// run, and a day of the run once any append was seen to succeed.
+//
+// While the office still works (a table copied under the locks after a
+// job run), records hold whatever KOPIE the writers gave them: the rule
+// "KOPIE 1 or less after the last job" is left out.
 //
 // A record's history is its chain of stamps: the stamp in the record, the
 // stamp that write replaced (PWHO, PSEQ, as the writer read it under its
@@ -32,8 +42,21 @@
 
 namespace jq::soak {
 
+// A day as YYYYMMDD.
+using Day = std::uint32_t;
+
+struct JudgeOptions {
+  bool after_last_job = true;
+  // The days of the run; 0 leaves the header's date unchecked but for
+  // being a date.
+  Day first_day = 0;
+  Day last_day = 0;
+};
+
 struct Verdict {
   std::uint32_t records = 0;
+  std::uint32_t header_count = 0;
+  Day header_day = 0;
   std::uint32_t appends = 0;     // seen to succeed
   std::uint32_t edits = 0;       // seen to succeed
   std::uint32_t unfinished = 0;  // intents without their done
@@ -50,6 +73,9 @@ struct Verdict {
 
 // `table` is the whole file; `log_lines` every line of every writer's log,
 // in any order between writers but in order within one writer.
-Verdict judge(std::string_view table, const std::vector<std::string>& log_lines);
+Verdict judge(std::string_view table, const std::vector<std::string>& log_lines, const JudgeOptions& options = {});
+
+// The header's date bytes as YYYYMMDD (year byte + 1900).
+Day header_day(std::string_view table);
 
 }  // namespace jq::soak

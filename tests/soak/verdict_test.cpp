@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ class Office {
   void set_count(std::uint32_t n) {
     for (int i = 0; i < 4; ++i) bytes_[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
   }
+  void set_day(int year, int month, int day) {
+    bytes_[1] = static_cast<char>((year - 1900) % 256);
+    bytes_[2] = static_cast<char>(month);
+    bytes_[3] = static_cast<char>(day);
+  }
+  // Judged as on 15 and 16 March 2026.
+  void during_the_run() {
+    options_.first_day = 20260315;
+    options_.last_day = 20260316;
+  }
+  JudgeOptions& options() { return options_; }
   std::string& bytes() { return bytes_; }
 
   // An edit of record r logged as read (previous) and done.
@@ -52,13 +64,14 @@ class Office {
   }
   void log(const std::string& line) { log_.push_back(line); }
 
-  Verdict verdict() const { return judge(bytes_, log_); }
+  Verdict verdict() const { return judge(bytes_, log_, options_); }
 
  private:
   static std::size_t offset(std::uint32_t r) { return kSoakHeaderLength + (r - 1) * kSoakRecordLength; }
 
   std::string bytes_;
   std::vector<std::string> log_;
+  JudgeOptions options_;
 };
 
 bool found(const Verdict& v, const std::string& text) {
@@ -105,11 +118,49 @@ TEST(SoakVerdictTest, SoundOfficePasses) {
   EXPECT_EQ(v.lock_waits, 1u);
 }
 
-TEST(SoakVerdictTest, FileEndingInTheEndOfFileBytePasses) {
+// What a sound office may leave besides the plain case above.
+struct Sound {
+  const char* name;
+  void (*apply)(Office&);
+};
+
+void PrintTo(const Sound& s, std::ostream* out) { *out << s.name; }
+
+const Sound kSounds[] = {
+    {"FileEndingInTheEndOfFileByte", [](Office& o) { o.bytes().push_back('\x1A'); }},
+    // An appender killed between its record and the header.
+    {"HeaderCountBehindByAnUnfinishedAppend",
+     [](Office& o) {
+       o.log(intent_append_line(kA1, 3));
+       o.set_record(6, std::string(1, ' ') + "  2" + std::string(kSoakRecordLength - 4, ' '));
+       o.set_count(5);
+     }},
+    {"HeaderDateOfTheRunAfterAnAppend",
+     [](Office& o) {
+       o.during_the_run();
+       o.set_record(6, o.append(kA1, 6, 4));
+       o.set_day(2026, 3, 16);
+     }},
+    {"HeaderDateOfTheFirstTableWithoutAppends", [](Office& o) { o.during_the_run(); }},
+    // A copy taken while the writers work: a KOPIE of 0 or 1 is theirs.
+    {"KopieOneWhileTheOfficeWorks",
+     [](Office& o) {
+       o.options().after_last_job = false;
+       o.set_record(2, o.edit(kE1, 2, kInit2, 1));
+     }},
+};
+
+class SoakSoundTest : public ::testing::TestWithParam<Sound> {};
+
+TEST_P(SoakSoundTest, Passes) {
   Office office;
-  office.bytes().push_back('\x1A');
-  EXPECT_TRUE(office.verdict().passed()) << findings(office.verdict());
+  GetParam().apply(office);
+  const Verdict v = office.verdict();
+  EXPECT_TRUE(v.passed()) << findings(v);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SoakSoundTest, ::testing::ValuesIn(kSounds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Damage {
   const char* name;
@@ -138,6 +189,33 @@ const Damage kDamages[] = {
      },
      1, 0, 0, "record 2 is not whole (its check holds)"},
     {"HeaderCountBehind", [](Office& o) { o.set_count(4); }, 1, 0, 0, "the header counts 4 records, the file holds 5"},
+    {"HeaderCountBehindByMoreThanTheUnfinishedAppends",
+     [](Office& o) {
+       o.log(intent_append_line(kA1, 3));
+       o.set_record(6, std::string(1, ' ') + "  2" + std::string(kSoakRecordLength - 4, ' '));
+       o.set_count(4);
+     },
+     1, 0, 0, "the header counts 4 records, the file holds 6 (1 appends left unfinished)"},
+    {"HeaderCountAheadOfTheRecords",
+     [](Office& o) {
+       o.log(intent_append_line(kA1, 3));
+       o.set_count(6);
+     },
+     1, 0, 0, "the header counts 6 records, the file holds 5"},
+    {"HeaderDateNoDayOfTheRun",
+     [](Office& o) {
+       o.during_the_run();
+       o.set_day(2026, 3, 14);
+     },
+     1, 0, 0, "the header's update date 20260314 is no day of the run (20260315 to 20260316)"},
+    {"HeaderDateNoDate", [](Office& o) { o.set_day(2026, 13, 1); }, 1, 0, 0, "the header's update date is no date"},
+    // The header rewrite of an append seen to succeed never came.
+    {"HeaderDateOfTheFirstTableAfterAnAppend",
+     [](Office& o) {
+       o.during_the_run();
+       o.set_record(6, o.append(kA1, 6, 4));
+     },
+     1, 0, 0, "is no day of the run (20260315 to 20260316) although appends were seen to succeed"},
     {"PartOfARecordAfterTheLast", [](Office& o) { o.bytes() += "  7E9"; }, 1, 0, 0,
      "5 bytes after the last whole record"},
     {"DeletionFlagNeitherBlankNorStar", [](Office& o) { o.bytes()[kSoakHeaderLength] = 'D'; }, 1, 0, 0,
@@ -190,6 +268,8 @@ const Damage kDamages[] = {
      0, 0, 1, "record 2 holds the job's 2 over KOPIE 7 of E1#1"},
     {"WriterSawTheJobsTwoOverMore", [](Office& o) { o.log(saw_line(false, "E1", 2)); }, 0, 0, 1,
      "E1 read record 2 under its lock with the job's 2 over a KOPIE greater than 1"},
+    {"RecordChangedUnderAWritersLock", [](Office& o) { o.log(changed_line("W", 2)); }, 0, 0, 1,
+     "W saw record 2 change while it held the record's lock"},
     {"KopieOneLeftAfterTheLastJob", [](Office& o) { o.set_record(2, o.edit(kE1, 2, kInit2, 1)); }, 0, 0, 1,
      "record 2 holds KOPIE 1 after the last job"},
     {"BlankKopieLeftAfterTheLastJob",
@@ -231,9 +311,31 @@ TEST(SoakLogTest, LinesReadBackAsWritten) {
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(done->kind, EventKind::done_append);
   EXPECT_EQ(done->record, 40u);
+  const auto changed = parse_log_line(changed_line("W", 7));
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(changed->kind, EventKind::saw_changed);
+  EXPECT_EQ(changed->record, 7u);
   // A line a kill cut short is no event.
   EXPECT_FALSE(parse_log_line("intent edit E1 1 12 INIT").has_value());
   EXPECT_FALSE(parse_log_line("done edit E1").has_value());
+}
+
+// A table copied while the writers work is judged with the logs as they
+// were before the copy: a done line logged after it does not count.
+TEST(SoakLogTest, DoneLinesFromTheCutOnAreLeftOut) {
+  const std::string first = intent_edit_line(kE1, 2, kInit2, 7) + "\n";
+  const std::string second = done_line(false, kE1, 2) + "\n";
+  const std::string third = intent_edit_line({"E1", 2}, 3, {"INIT", 3}, 4) + "\n";
+  const std::string all = first + second + third;
+  const auto lines = [&](std::uintmax_t cut) {
+    std::istringstream in(all);
+    return log_lines(in, cut);
+  };
+  EXPECT_EQ(lines(UINTMAX_MAX).size(), 3u);
+  EXPECT_EQ(lines(first.size() + second.size()).size(), 3u);
+  const auto cut = lines(first.size());
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[1] + "\n", third);  // intents are kept whatever the cut
 }
 
 }  // namespace

@@ -8,6 +8,24 @@
 //   soak_writer disturb WHO LOG STOP holds a record or the whole table for a
 //                                    while, or opens the table exclusively
 //                                    for a moment (appending a record then)
+//   soak_writer exclusive WHO LOG STOP
+//                                    once: opens the table exclusively (tried
+//                                    for up to 20 s), appends a record, holds
+//                                    it open a moment, closes it
+//
+// A writer that holds a record's lock for a while watches the record's
+// bytes on a descriptor of its own the whole time: a change means someone
+// wrote under this lock, and is logged at once ("saw changed").
+//
+// While the file "quiet" exists beside STOP the writers do not open the
+// table (the office makes room for an exclusive open; the exclusive
+// writer removes the file once its open is granted).
+//
+// An appender makes some of its appends slow (a pause before a write while
+// it holds the append byte), so a kill from outside can land inside an
+// append: between the new record and the header, or before either. An
+// editor pauses before some of its writes, so a write that let its lock go
+// half way would leave the record torn for long enough to be seen.
 //
 // WHO names this process in every record it writes (at most 6 characters,
 // unique among all writers of one soak); LOG is its log (soak_log.hpp);
@@ -15,15 +33,18 @@
 // allows a default gets it (a refused append lock is tried again); any
 // other (a write cut short) is logged and ends the process as a quit
 // would, its locks going with it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "platform/posix/file_syscalls.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/settings.hpp"
 #include "soak/soak_log.hpp"
@@ -38,16 +59,77 @@ struct WriterStop {
   std::string why;
 };
 
+// The table's records as the file holds them now, read on a descriptor of
+// this writer's own (locks are per open file description, so this one
+// neither takes nor drops any).
+class RawRecords {
+ public:
+  RawRecords() : fd_(::open("jq.dbf", O_RDONLY | O_CLOEXEC)) {}
+  ~RawRecords() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawRecords(const RawRecords&) = delete;
+  RawRecords& operator=(const RawRecords&) = delete;
+
+  std::string record(std::uint32_t r) const {
+    std::string bytes(kSoakRecordLength, '\0');
+    const auto at = static_cast<off_t>(kSoakHeaderLength + (r - 1) * kSoakRecordLength);
+    const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, bytes.data(), bytes.size(), at);
+    bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+// Slow writes: now and then the engine's write waits a moment first; for
+// an appender only while it holds the header/append byte.
+namespace slow_writes {
+
+constexpr std::int64_t kAppendByte = 1000000000;  // lock scheme 1
+bool held = false;
+bool always = false;
+std::mt19937 random{std::random_device{}()};
+
+int lock(int fd, int command, void* request) {
+  const int rc = platform::posix::real_file_syscalls().lock(fd, command, request);
+  const auto* r = static_cast<const struct flock*>(request);
+  if (rc == 0 && r->l_start == kAppendByte && r->l_len == 1) held = r->l_type != F_UNLCK;
+  return rc;
+}
+
+long pwrite(int fd, const void* buffer, std::size_t length, std::int64_t offset) {
+  if ((always || held) && std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 120)(random)));
+  }
+  return platform::posix::real_file_syscalls().pwrite(fd, buffer, length, offset);
+}
+
+void install(bool every_write) {
+  always = every_write;
+  platform::posix::file_syscalls().lock = lock;
+  platform::posix::file_syscalls().pwrite = pwrite;
+}
+
+}  // namespace slow_writes
+
 class Writer {
  public:
   Writer(std::string who, const std::string& log, std::string stop)
-      : who_(std::move(who)), log_(log), stop_(std::move(stop)), random_(seed()) {
+      : who_(std::move(who)),
+        log_(log),
+        stop_(std::move(stop)),
+        quiet_((std::filesystem::path(stop_).parent_path() / "quiet").string()),
+        random_(seed()) {
     install_error_handler([this](ErrorObject& e) { return on_error(e); });
   }
 
-  void run(const std::function<void()>& step) {
+  // `step` again and again until STOP exists; with `once`, one step.
+  void run(const std::function<void()>& step, bool once = false) {
     try {
-      while (!stopped()) step();
+      if (once) step();
+      while (!once && !stopped()) step();
       close_all_areas();
     } catch (const WriterStop& stop) {
       if (current_.seq != 0) log_.line(failed_line(current_, stop.why));
@@ -67,6 +149,7 @@ class Writer {
   }
 
   void disturb() {
+    if (quiet()) return pause_ms(50, 150);
     const int what = pick(0, 99);
     if (what < 45) {
       hold_record();
@@ -85,6 +168,7 @@ class Writer {
   }
 
   bool stopped() const { return ::access(stop_.c_str(), F_OK) == 0; }
+  bool quiet() const { return ::access(quiet_.c_str(), F_OK) == 0; }
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   void pause_ms(int low, int high) { std::this_thread::sleep_for(std::chrono::milliseconds(pick(low, high))); }
 
@@ -111,6 +195,7 @@ class Writer {
   // closed: with every writer closing it now and then, an exclusive open
   // elsewhere can succeed.
   void batch(int low, int high, const std::function<void()>& one) {
+    if (quiet()) return pause_ms(50, 150);
     if (!open(true)) {
       log_.line(wait_line(who_, "open"));
       pause_ms(50, 200);
@@ -161,6 +246,18 @@ class Writer {
     }
   }
 
+  // Holds record r (locked) for `ms`, watching its bytes: any change is a
+  // write under this process's lock, logged as soon as it is seen.
+  void hold_watching(std::uint32_t r, int ms) {
+    const std::string held = raw_.record(r);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (raw_.record(r) != held) return log_.line(changed_line(who_, r));
+      if (std::chrono::steady_clock::now() >= until) return;
+      pause_ms(5, 25);
+    }
+  }
+
   void edit_one() {
     const std::uint32_t r = pick_record();
     if (r == 0 || !current_area()->go_to(r) || !lock_record(6)) return;
@@ -169,12 +266,14 @@ class Writer {
     int kopie = pick(0, 9);
     // A record the job may be waiting for: held, then given more than 1,
     // so a job that writes its 2 without looking again loses this write.
+    int hold = 0;
     if (read.kopie && *read.kopie <= 1 && pick(0, 1) == 0) {
       kopie = pick(2, 9);
-      pause_ms(300, 1200);
+      hold = pick(300, 1200);
     } else if (pick(0, 99) < 10) {
-      pause_ms(100, 800);
+      hold = pick(100, 800);
     }
+    hold_watching(r, hold);
     current_ = {who_, ++seq_};
     log_.line(intent_edit_line(current_, r, previous, kopie));
     put_record({current_, previous, kopie});
@@ -219,7 +318,7 @@ class Writer {
     const std::uint32_t r = pick_record();
     if (r != 0 && current_area()->go_to(r) && lock_record(4)) {
       log_.line("hold " + who_ + " record " + std::to_string(r));
-      pause_ms(500, 2500);
+      hold_watching(r, pick(500, 2500));
       DBUNLOCK();
     }
     DBCLOSEAREA();
@@ -269,9 +368,39 @@ class Writer {
     current_ = {};
   }
 
+ public:
+  // The office's exclusive open: room was made for it (the quiet file), so
+  // it is tried for longer; once granted, the others may try again (and
+  // are refused until the close), and a record is appended.
+  void exclusive_once() {
+    bool granted = false;
+    for (int i = 0; i < 400 && !granted && !stopped(); ++i) {
+      granted = open(false);
+      if (!granted) pause_ms(40, 60);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(quiet_, ignored);
+    if (!granted) return log_.line("exclusive " + who_ + " refused");
+    log_.line("exclusive " + who_ + " granted");
+    const int kopie = pick(0, 9);
+    current_ = {who_, ++seq_};
+    log_.line(intent_append_line(current_, kopie));
+    DBAPPEND();
+    const bool appended = !NETERR().as_logical();
+    const auto r = static_cast<std::uint32_t>(RECNO().as_int64());
+    if (appended) put_record({current_, {}, kopie});
+    pause_ms(200, 800);
+    DBCLOSEAREA();
+    if (appended) log_.line(done_line(true, current_, r));
+    current_ = {};
+  }
+
+ private:
   std::string who_;
   LogWriter log_;
   std::string stop_;
+  std::string quiet_;
+  RawRecords raw_;
   std::mt19937 random_;
   std::uint64_t seq_ = 0;
   Stamp current_;  // the write under way, for the log of a failure
@@ -287,7 +416,7 @@ int make_table(std::uint32_t count, const std::string& log) {
 }
 
 int usage() {
-  std::fputs("usage: soak_writer make COUNT LOG | edit|append|disturb WHO LOG STOPFILE\n", stderr);
+  std::fputs("usage: soak_writer make COUNT LOG | edit|append|disturb|exclusive WHO LOG STOPFILE\n", stderr);
   return 2;
 }
 
@@ -299,12 +428,21 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "make" && argc == 4)
     return jq::soak::make_table(static_cast<std::uint32_t>(std::stoul(argv[2])), argv[3]);
-  if (argc != 5 || (mode != "edit" && mode != "append" && mode != "disturb")) return jq::soak::usage();
+  if (argc != 5 || (mode != "edit" && mode != "append" && mode != "disturb" && mode != "exclusive")) {
+    return jq::soak::usage();
+  }
   jq::create_settings();
   jq::start_table_drivers();
   Writer writer(argv[2], argv[3], argv[4]);
-  if (mode == "edit") writer.run([&] { writer.edit_batch(); });
-  if (mode == "append") writer.run([&] { writer.append_batch(); });
+  if (mode == "edit") {
+    jq::soak::slow_writes::install(true);
+    writer.run([&] { writer.edit_batch(); });
+  }
+  if (mode == "append") {
+    jq::soak::slow_writes::install(false);
+    writer.run([&] { writer.append_batch(); });
+  }
+  if (mode == "exclusive") writer.run([&] { writer.exclusive_once(); }, true);
   if (mode == "disturb") writer.run([&] { writer.disturb(); });
   return 0;
 }

@@ -204,9 +204,8 @@ TEST(JobWithoutTerminalTest, InARemovedFolderSaysNoReportCouldBeWritten) {
   const test::RunResult run =
       test::run_program({"/bin/sh", "-c",
                          "mkdir " + test::shell_quote(gone) + " && cd " + test::shell_quote(gone) + " && rmdir " +
-                             test::shell_quote(gone) + " && exec /usr/bin/timeout -s KILL " + kDeadlineSeconds + " " +
-                             test::shell_quote(test::job_program())},
-                        outer.path().string());
+                             test::shell_quote(gone) + " && exec " + test::shell_quote(test::job_program())},
+                        test::RunOptions{.folder = outer.path().string()});
   expect_ended_by_itself(run);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,

@@ -188,6 +188,11 @@ class WorkArea {
   // The bytes the file holds where the current record is written, from the
   // moment its buffer first changes: what a write cut short puts back.
   std::string on_disk_;
+  // The buffer was read whole from the file while this program held the
+  // record's lock (or the file lock), and nothing has been written since:
+  // the record lay inside the file a moment before the write-back, so the
+  // write needs no size check of its own (work_area_write.cpp).
+  bool read_whole_under_lock_ = false;
   // A failed write of the current record or the header has been reported;
   // cleared by the next record write that succeeds.
   bool write_failure_reported_ = false;

@@ -99,6 +99,7 @@ bool WorkArea::unlock_all_records() {
   if (!go_cold()) return false;
   for (std::uint32_t record : record_locks_) raw_lock(LockAction::record_unlock, record);
   record_locks_.clear();
+  read_whole_under_lock_ = false;
   return true;
 }
 
@@ -106,6 +107,7 @@ bool WorkArea::unlock_file() {
   if (!file_locked_) return true;
   if (!go_cold()) return false;
   raw_lock(LockAction::file_unlock);
+  read_whole_under_lock_ = false;
   return true;
 }
 

@@ -246,9 +246,9 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
     DBSKIP(Item(1));
     per_record.push_back(SyscallLog::calls());
   }
-  // A changed record: read, lock, read again, the size check under the
-  // lock, write, unlock.
-  const std::vector<std::string> changed = {"pread", "lock", "pread", "size", "pwrite", "unlock"};
+  // A changed record: read, lock, read again (whole: the record lies inside
+  // the file, so no size check), write, unlock.
+  const std::vector<std::string> changed = {"pread", "lock", "pread", "pwrite", "unlock"};
   const std::vector<std::string> unchanged = {"pread"};
   ASSERT_EQ(per_record.size(), 3u);
   EXPECT_EQ(per_record[0], changed);

@@ -142,7 +142,7 @@ class WorkArea {
   bool write_header_exclusive();
   std::array<std::uint8_t, 32> header_image(std::uint32_t count) const;
   bool put_memo(const FieldDescriptor& field, const Item& value);
-  std::optional<LockLayout> layout() const { return lock_layout(lock_scheme_, header_.production_index()); }
+  const std::optional<LockLayout>& layout() const { return layout_; }
 
   // Identity and files.
   int area_number_;
@@ -155,12 +155,15 @@ class WorkArea {
   bool shared_ = false;
   bool read_only_ = false;
   std::uint8_t lock_scheme_ = kDefaultLockScheme;
+  // The scheme's offsets for this table, taken once its header is read.
+  std::optional<LockLayout> layout_;
   std::string code_page_;
 
   // Structure.
   TableHeader header_;
   bool has_memo_ = false;
   std::vector<FieldDescriptor> fields_;
+  mutable std::size_t last_field_found_ = 0;  // see field_index
   std::uint32_t record_length_ = 0;
   std::string blank_;
 

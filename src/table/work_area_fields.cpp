@@ -12,8 +12,14 @@
 namespace jq {
 
 std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
+  // A pass names the same field for every record: the field found last is
+  // compared first, so the search runs once per name, not once per record.
+  if (last_field_found_ < fields_.size() && fields_[last_field_found_].name == exact_name) return last_field_found_;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].name == exact_name) return i;
+    if (fields_[i].name == exact_name) {
+      last_field_found_ = i;
+      return i;
+    }
   }
   return std::nullopt;
 }

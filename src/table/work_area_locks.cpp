@@ -6,7 +6,7 @@ namespace jq {
 bool WorkArea::raw_lock(LockAction action, std::uint32_t record) {
   // An exclusive open shuts every other program out already.
   if (!shared_) return true;
-  const std::optional<LockLayout> lay = layout();
+  const std::optional<LockLayout>& lay = layout();
   if (!lay) return false;
   using platform::LockMode;
   using platform::LockWait;

@@ -262,6 +262,24 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
   EXPECT_EQ(SyscallLog::calls(), std::vector<std::string>{"fsync"});  // no header write, one commit
 }
 
+TEST_F(FaultsTest, AWriteWithoutAWholeReadUnderItsLockChecksTheSizeFirst) {
+  // Exclusive use takes no lock, so no read shows the record inside the
+  // file at the write; a program outside the sharing rules can still cut
+  // the file (a file-system tool, a restore). The size is asked for, and
+  // the record that is gone is not written back behind a gap of zeros.
+  use("jq", "jq", false);
+  SyscallLog log;
+  field_put("KOPIE", Item(2));
+  std::filesystem::resize_file(dir_.file("jq.dbf"), header_length());
+  log.clear();
+  EXPECT_THROW(DBSKIP(Item(1)), EscapedError);  // the write-back before the move
+  EXPECT_EQ(SyscallLog::calls(), std::vector<std::string>{"size"});
+  EXPECT_EQ(errors_.last().gencode, 24);
+  EXPECT_EQ(errors_.last().oscode, 38);
+  DBCLOSEAREA();
+  EXPECT_EQ(read("jq.dbf").size(), header_length());
+}
+
 TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
   SyscallLog log;
   use("jq", "jq", true);

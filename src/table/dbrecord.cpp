@@ -115,9 +115,8 @@ Item LASTREC() { return RECCOUNT(); }
 Item field_get(std::string_view name) {
   std::size_t index = 0;
   WorkArea* area = field_named(name, index);
-  Item value;
-  if (area) area->get_value(index, value);
-  return value;
+  if (!area) return {};
+  return area->get_value(index);
 }
 
 void field_put(std::string_view name, const Item& value) {

@@ -76,7 +76,10 @@ class WorkArea {
 
   // Field values (work_area_fields.cpp). Index is 0-based.
   std::optional<std::size_t> field_index(std::string_view exact_name) const;
-  bool get_value(std::size_t index, Item& value);
+  // The field's value; NIL when the record cannot be read (the error has
+  // been raised). Returned, not assigned, so that the value is built in
+  // place: the pass reads a field at least once per record.
+  Item get_value(std::size_t index);
   bool put_value(std::size_t index, const Item& value);
 
   // Locks (work_area_locks.cpp).

@@ -24,22 +24,18 @@ std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) co
   return std::nullopt;
 }
 
-bool WorkArea::get_value(std::size_t index, Item& value) {
-  if (!read_record()) return false;
+Item WorkArea::get_value(std::size_t index) {
+  if (!read_record()) return {};
   const FieldDescriptor& field = fields_[index];
   const std::string_view bytes(record_.data() + field.offset, field.length);
-  if (field.kind != FieldKind::memo) {
-    value = decode_field(field, bytes);
-    return true;
-  }
+  if (field.kind != FieldKind::memo) return decode_field(field, bytes);
   std::string text;
   const platform::FileStatus status = memo_.read(decode_memo_block(field, bytes), text);
   if (!status.ok()) {
     raise_read_error(status, memo_name_);
-    return false;
+    return {};
   }
-  value = Item(std::move(text));
-  return true;
+  return Item(std::move(text));
 }
 
 bool WorkArea::put_value(std::size_t index, const Item& value) {

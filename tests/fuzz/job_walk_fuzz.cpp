@@ -70,7 +70,8 @@ std::string file_bytes(const char* name) {
 // record 1 (a version 0x30 list may end at a slot of type 0 instead). The
 // list ends with the header length too, where only padding (a zero byte or
 // a blank) follows the last whole slot inside it, or where a record's
-// deletion flag (a blank or "*") stands right after the whole slots. A
+// deletion flag (a blank or "*") or the end-of-file byte stands right
+// after the whole slots. A
 // file too short to state a length is no table: all of it.
 std::size_t protected_length(const std::string& table) {
   if (table.size() < 10) return table.size();
@@ -82,7 +83,7 @@ std::size_t protected_length(const std::string& table) {
       break;
     }
     const char first = table[slot];
-    if (slot == length && (first == ' ' || first == '*')) break;
+    if (slot == length && (first == ' ' || first == '*' || first == 0x1A)) break;
     if (slot < length && slot + 32 > length && (first == '\0' || first == ' ')) break;
     if (table[0] == 0x30 && (slot + 11 >= table.size() || table[slot + 11] == 0)) break;
   }

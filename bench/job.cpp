@@ -36,8 +36,9 @@ namespace {
 
 using namespace bench;
 
-constexpr double kTimeTarget = 1.3;
-constexpr long kMemoryTargetKb = 16 * 1024;
+constexpr double kTimeTarget = 1.10;
+constexpr double kCpuTarget = 1.10;
+constexpr long kMemoryTargetKb = 4 * 1024;
 
 long count_from_size(int fd) {
   struct stat st {};
@@ -48,8 +49,8 @@ long count_from_size(int fd) {
 // The baseline: bench_pass's hand-written pass, whole, in this process.
 // Opens shared (the read lock on the share byte), reads each record, and
 // for KOPIE 1 or less locks its byte, reads it again, and if KOPIE still
-// holds 1 or less checks the size and writes it with KOPIE 2, then unlocks; re-counts from the size past the known end;
-// commits and closes. Returns the number of records taken on.
+// holds 1 or less writes it with KOPIE 2, then unlocks; re-counts from the
+// size past the known end; commits and closes. Returns the number of records taken on.
 long baseline_pass(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 || !os_lock(fd, F_RDLCK, kShareByte)) std::abort();
@@ -237,14 +238,16 @@ int main(int argc, char** argv) {
   const double median = ratios[ratios.size() / 2];
   rusage children{};
   ::getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("ratio jqjob/baseline (median of %d runs): %.3f (target at most %.1f): %s\n", runs, median, kTimeTarget,
+  std::printf("ratio jqjob/baseline (median of %d runs): %.3f (target at most %.2f): %s\n", runs, median, kTimeTarget,
               median <= kTimeTarget ? "met" : "NOT met");
   // CPU time is less moved by other programs on the machine than the
   // elapsed time: a second view of the same comparison.
-  std::printf("ratio of CPU time (user + system), median: %.3f\n", cpu_ratios[cpu_ratios.size() / 2]);
-  std::printf("peak memory of jqjob: %ld KB (target under %ld KB): %s\n", peak_kb, kMemoryTargetKb,
-              peak_kb < kMemoryTargetKb ? "met" : "NOT met");
+  const double cpu_median = cpu_ratios[cpu_ratios.size() / 2];
+  std::printf("ratio of CPU time (user + system), median: %.3f (target at most %.2f): %s\n", cpu_median, kCpuTarget,
+              cpu_median <= kCpuTarget ? "met" : "NOT met");
+  std::printf("peak memory of jqjob: %ld KB (target at most %ld KB): %s\n", peak_kb, kMemoryTargetKb,
+              peak_kb <= kMemoryTargetKb ? "met" : "NOT met");
   std::printf("peak memory of any child (RUSAGE_CHILDREN): %ld KB\n", children.ru_maxrss);
   std::filesystem::remove_all(root);
-  return ok && median <= kTimeTarget && peak_kb < kMemoryTargetKb ? 0 : 1;
+  return ok && median <= kTimeTarget && cpu_median <= kCpuTarget && peak_kb <= kMemoryTargetKb ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The job's pass over a large shared table, through the table engine,
-// against a hand-written loop that makes the same system calls directly
-// (pread, lock, pread, fstat, pwrite, unlock per changed record, one pread
-// per unchanged one), in one run. Prints the time ratio, the system calls per
+// against a hand-written loop that makes the system calls of the locking
+// protocol directly (pread, lock, pread, pwrite, unlock per changed record,
+// one pread per unchanged one), in one run. Prints the time ratio, the system calls per
 // record of each (counted by the wrappers below, which stand in front of
 // the C library for the whole program), and the peak memory of the pass
 // for 1,000,000 and, with --large, 10,000,000 records.
@@ -98,6 +98,8 @@ using namespace bench;
 
 using Clock = std::chrono::steady_clock;
 constexpr long kBlock = 2000;
+constexpr double kRatioTarget = 1.10;
+constexpr long kMemoryTargetKb = 4 * 1024;
 
 double cpu_seconds(bool user) {
   rusage u{};
@@ -318,6 +320,7 @@ int main(int argc, char** argv) {
       "table: %ld records of %d bytes, half of them with KOPIE 0; %d runs, passes interleaved in blocks of %ld\n",
       records, kRecordLength, runs, kBlock);
   std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
   PassResult total_engine;
   PassResult total_baseline;
   for (int run = 0; run < runs; ++run) {
@@ -328,9 +331,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "passes disagree: engine %ld, baseline %ld changed\n", e.changed, b.changed);
       return 1;
     }
-    std::printf("run %d: engine %.3f s, baseline %.3f s, ratio %.3f\n", run + 1, e.seconds, b.seconds,
-                e.seconds / b.seconds);
+    std::printf("run %d: engine %.3f s (cpu %.3f s), baseline %.3f s (cpu %.3f s), ratio %.3f, cpu ratio %.3f\n",
+                run + 1, e.seconds, e.user + e.system, b.seconds, b.user + b.system, e.seconds / b.seconds,
+                (e.user + e.system) / (b.user + b.system));
     ratios.push_back(e.seconds / b.seconds);
+    cpu_ratios.push_back((e.user + e.system) / (b.user + b.system));
     if (run == 0) {
       total_engine = e;
       total_baseline = b;
@@ -339,19 +344,32 @@ int main(int argc, char** argv) {
   print_calls("engine", total_engine);
   print_calls("baseline", total_baseline);
   std::sort(ratios.begin(), ratios.end());
-  std::printf("ratio engine/baseline (median of %d runs): %.3f\n", runs, ratios[ratios.size() / 2]);
+  std::sort(cpu_ratios.begin(), cpu_ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  const double cpu_median = cpu_ratios[cpu_ratios.size() / 2];
+  std::printf("ratio engine/baseline (median of %d runs): %.3f (target at most %.2f): %s\n", runs, median,
+              kRatioTarget, median <= kRatioTarget ? "met" : "NOT met");
+  std::printf("ratio of CPU time (user + system), median: %.3f (target at most %.2f): %s\n", cpu_median, kRatioTarget,
+              cpu_median <= kRatioTarget ? "met" : "NOT met");
+  const bool calls_met = total_engine.calls.total() == total_baseline.calls.total();
+  std::printf("system calls: engine %ld, baseline %ld: %s\n", total_engine.calls.total(),
+              total_baseline.calls.total(), calls_met ? "the same" : "NOT the same");
 
   build_table(table, 1000000);
   const long engine_1m = peak_kb_of(folder, true);
   build_table(table, 1000000);
   const long baseline_1m = peak_kb_of(folder, false);
   std::printf("peak memory of the pass, 1,000,000 records: engine %ld KB, baseline %ld KB\n", engine_1m, baseline_1m);
+  long peak_kb = engine_1m;
   if (large) {
     build_table(table, 10000000);
     const long engine_10m = peak_kb_of(folder, true);
     std::printf("peak memory of the pass, 10,000,000 records: engine %ld KB (%+ld KB against 1,000,000)\n", engine_10m,
                 engine_10m - engine_1m);
+    peak_kb = std::max(peak_kb, engine_10m);
   }
+  std::printf("peak memory of the engine's pass: %ld KB (target at most %ld KB): %s\n", peak_kb, kMemoryTargetKb,
+              peak_kb <= kMemoryTargetKb ? "met" : "NOT met");
   std::filesystem::remove_all(folder);
-  return 0;
+  return median <= kRatioTarget && cpu_median <= kRatioTarget && calls_met && peak_kb <= kMemoryTargetKb ? 0 : 1;
 }

@@ -82,15 +82,13 @@ inline int kopie_of(const char* record) { return std::atoi(std::string(record + 
 
 // What the protocol does with a record once its lock is held, by hand:
 // read it again (another program may have changed KOPIE until the lock was
-// granted); if KOPIE still holds 1 or less, check that the record still
-// lies inside the file (one fstat: a record another program cut off is
-// never written back) and write it with KOPIE 2.
+// granted); if KOPIE still holds 1 or less, write it with KOPIE 2. The
+// read under the lock returning the whole record is what shows that the
+// record still lies inside the file.
 inline void update_locked_record(int fd, off_t offset) {
   char record[kRecordLength];
   if (::pread(fd, record, kRecordLength, offset) != kRecordLength) std::abort();
   if (kopie_of(record) > 1) return;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < offset + kRecordLength) std::abort();
   std::memcpy(record + kKopieOffset, "  2", 3);
   record[0] = record[0] == '*' ? '*' : ' ';
   if (::pwrite(fd, record, kRecordLength, offset) != kRecordLength) std::abort();

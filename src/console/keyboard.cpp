@@ -107,7 +107,9 @@ Item INKEY(std::span<const Item> arguments) {
 
 void poll_console() {
   ConsoleState& s = console_state();
-  std::int64_t now = platform::monotonic_ms();
+  // Runs at every statement of the job: the cheap tick is enough to tell
+  // whether 5 ms have passed.
+  std::int64_t now = platform::coarse_monotonic_ms();
   if (now - s.last_look_ms < kLookEveryMs) return;
   s.last_look_ms = now;
   if (!setting_flag(Set::cancel)) return;

@@ -42,6 +42,9 @@ void MAIN() {
 
 Item INIT_DBF() {
   ProcFrame frame("INIT_DBF", kModule);
+  // The constants of the loop, built once rather than once per record.
+  const Item one(1);
+  const Item two(2);
   frame.at(1);
   Item n = Item(0);
   frame.at(2);
@@ -52,23 +55,23 @@ Item INIT_DBF() {
       // visited like any other.
       while (frame.at(4), !EOF().as_logical()) {
         frame.at(5);
-        if (!item_greater(field_get("KOPIE"), Item(1))) {
+        if (!item_greater(field_get("KOPIE"), one)) {
           frame.at(6);
-          if (REC_LOCK(Item(1)).as_logical()) {
+          if (REC_LOCK(one).as_logical()) {
             // The lock made the engine read the record again: another
             // program may have changed KOPIE while the job waited for the
             // lock, and its value stands unless it is still 1 or less.
             frame.at(7);
-            if (!item_greater(field_get("KOPIE"), Item(1))) field_put("KOPIE", Item(2));
+            if (!item_greater(field_get("KOPIE"), one)) field_put("KOPIE", two);
             frame.at(8);
             DBUNLOCK();
           }
           // Counted whether or not the lock was obtained.
           frame.at(9);
-          n = item_add(n, Item(1));
+          n = item_add(n, one);
         }
         frame.at(10);
-        DBSKIP(Item(1));
+        DBSKIP(one);
       }
     }
   }

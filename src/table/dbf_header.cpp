@@ -106,6 +106,33 @@ bool is_blank(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
 }
 
+// Every whole slot up to the header length was a field: the list ends
+// there, as other programs read it, provided the header length does not
+// stop inside the field list as the file holds it. Where it does, record 1
+// would start on top of a descriptor or of the end-of-fields byte, and
+// writing records would overwrite them.
+//  - Bytes left inside the header length after the whole slots (97 for two
+//    fields): padding (0x00 or a blank) or the end byte itself; anything
+//    else is the start of a descriptor the header length cuts (65 or 80).
+//  - No byte left (96 for two fields): the byte at the header length is
+//    record 1's deletion flag (or the end-of-file byte when there is no
+//    record); the end byte, or a descriptor's first letter, there means
+//    the header length left the rest of the list out.
+bool field_list_ends_at_header_length(std::span<const std::uint8_t> area, std::size_t fields,
+                                      std::optional<std::uint8_t> record_start) {
+  const std::size_t end = fields * dbf::kDescriptorSize;
+  if (end < area.size()) {
+    const std::uint8_t b = area[end];
+    return b == dbf::kTerminator || b == 0x00 || b == static_cast<std::uint8_t>(' ');
+  }
+  // Only the flags this system writes, or the end-of-file byte of a table
+  // without records: D and E (encrypted records) are also the first
+  // letters of many field names.
+  if (!record_start) return true;
+  const char flag = static_cast<char>(*record_start);
+  return flag == dbf::kActive || flag == dbf::kDeleted || *record_start == dbf::kEndOfFile;
+}
+
 }  // namespace
 
 bool TableHeader::production_index() const { return (flags & dbf::kFlagProductionIndex) != 0; }
@@ -141,7 +168,8 @@ std::size_t descriptor_slot_count(std::uint16_t header_length) {
   return descriptor_area_size(header_length) / dbf::kDescriptorSize;
 }
 
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version) {
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version,
+                                                  std::optional<std::uint8_t> record_start) {
   FieldList list;
   std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
   const std::size_t count = area.size() / dbf::kDescriptorSize;
@@ -168,13 +196,7 @@ std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> 
     if (offset > dbf::kMaxRecordLength) return std::nullopt;
     list.fields.push_back(std::move(field));
   }
-  // Whole slots used up: the end-of-fields byte must still lie inside the
-  // header length, in the partial slot after them. Without room for it the
-  // header length cuts into the descriptors, and with another byte there
-  // the descriptors go on past it; either way record 1 would start on top
-  // of the field list, and writing records would overwrite it.
-  const std::size_t end = list.fields.size() * dbf::kDescriptorSize;
-  if (!ended && (end >= area.size() || area[end] != dbf::kTerminator)) return std::nullopt;
+  if (!ended && !field_list_ends_at_header_length(area, list.fields.size(), record_start)) return std::nullopt;
   if (list.fields.empty()) return std::nullopt;
   list.record_length = offset;
   return list;
@@ -250,18 +272,21 @@ std::optional<LayoutBytes> read_layout_bytes(platform::File& file) {
 
 HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list) {
   // The whole slots in one read, and with them the byte after the last
-  // one, where the end-of-fields byte stands when every slot is a field.
-  // Only the slots must be there: a file that ends after them is read as
-  // far as it goes, and a field list that needed that byte is corrupt.
+  // one: the end-of-fields byte or padding when the header length leaves
+  // room after the slots, else the first byte of record 1. Only the slots
+  // must be there: a file that ends after them is read as far as it goes.
+  const std::size_t area_size = descriptor_area_size(header.header_length);
   const std::size_t slots = descriptor_slot_count(header.header_length) * dbf::kDescriptorSize;
-  std::vector<std::uint8_t> area(std::min(descriptor_area_size(header.header_length), slots + 1));
+  std::vector<std::uint8_t> bytes(slots + 1);
   std::size_t done = 0;
-  const platform::FileStatus status = file.read_at(dbf::kDescriptorsStart, area.data(), area.size(), done);
+  const platform::FileStatus status = file.read_at(dbf::kDescriptorsStart, bytes.data(), bytes.size(), done);
   if (done < slots || (!status.ok() && status.kind != platform::FileStatusKind::end_of_file)) {
     return HeaderVerdict::short_read;
   }
-  area.resize(done);
-  std::optional<FieldList> decoded = decode_field_descriptors(area, header.version);
+  std::optional<std::uint8_t> record_start;
+  if (area_size == slots && done > slots) record_start = bytes[slots];
+  bytes.resize(std::min(done, area_size));
+  std::optional<FieldList> decoded = decode_field_descriptors(bytes, header.version, record_start);
   if (!decoded) return HeaderVerdict::corrupt;
   list = std::move(*decoded);
   return HeaderVerdict::ok;

@@ -45,15 +45,21 @@ struct FieldList {
 };
 
 // Decodes the descriptor area: the bytes from offset 32 up to the header
-// length, or at least its whole slots and the byte after them. The list
-// ends at a slot that begins with the end-of-fields byte 0x0D, at a slot
-// with type byte 0 in a table of version 0x30, or, when the whole slots
-// are all fields, at the end-of-fields byte that must follow them inside
-// the area. Nothing when the list is corrupt: a type letter outside the
-// kinds, a blank name, no field at all, a record longer than two header
-// bytes can state, or a header length with no end-of-fields byte after the
-// last whole slot (too short for the descriptors it has).
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version);
+// length (or at least its whole slots and the byte after them when that
+// byte lies inside the header length). The list ends at a slot that begins
+// with the end-of-fields byte 0x0D, at a slot with type byte 0 in a table
+// of version 0x30, or with the last whole slot. Nothing when the list is
+// corrupt: a type letter outside the kinds, a blank name, no field at all,
+// a record longer than two header bytes can state, or a header length
+// that ends inside the field list: it cuts into a descriptor (the bytes
+// after the last whole slot, inside the header length, begin with
+// anything but 0x0D, a zero byte or a blank), or it ends right after the
+// whole slots where no record begins (`record_start`, the byte at the
+// header length, is neither a blank nor "*", the deletion flags this
+// system writes, nor the end-of-file byte 0x1A of a table without
+// records). `record_start` is nothing when the file ends there.
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version,
+                                                  std::optional<std::uint8_t> record_start = std::nullopt);
 
 // Bytes from offset 32 up to the header length, and the whole descriptor
 // slots among them.

@@ -18,7 +18,7 @@ constexpr const char* kModule = "dbrecord";
 // The area and field index a field name in an expression refers to; a
 // name that is no field of the current area can be retried (a handler may
 // open the table meanwhile).
-WorkArea* field_named(std::string_view name, std::size_t& index) {
+[[gnu::noinline]] WorkArea* field_named_or_raise(std::string_view name, std::size_t& index) {
   std::optional<ErrorObject> error;
   for (;;) {
     WorkArea* area = current_area();
@@ -37,6 +37,19 @@ WorkArea* field_named(std::string_view name, std::size_t& index) {
     }
     if (raise_error(*error) != ErrorAnswer::retry) return nullptr;
   }
+}
+
+// The common case, a field of the current area, without the error's
+// machinery around it: the pass names a field twice per record.
+WorkArea* field_named(std::string_view name, std::size_t& index) {
+  WorkArea* area = current_area();
+  if (area) {
+    if (const std::optional<std::size_t> found = area->field_index(name)) {
+      index = *found;
+      return area;
+    }
+  }
+  return field_named_or_raise(name, index);
 }
 
 }  // namespace
@@ -102,9 +115,8 @@ Item LASTREC() { return RECCOUNT(); }
 Item field_get(std::string_view name) {
   std::size_t index = 0;
   WorkArea* area = field_named(name, index);
-  Item value;
-  if (area) area->get_value(index, value);
-  return value;
+  if (!area) return {};
+  return area->get_value(index);
 }
 
 void field_put(std::string_view name, const Item& value) {

@@ -136,7 +136,10 @@ NumericText parse_numeric_text(std::string_view text) {
     } else if (c >= '0' && c <= '9') {
       const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
       if (!point) {
-        if (whole > (std::numeric_limits<std::uint64_t>::max() - d) / 10) whole_fits = false;
+        // whole * 10 + d overflows 64 bits: compared with constants, as a
+        // division per digit would cost more than the rest of the loop.
+        constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+        if (whole > kMax / 10 || (whole == kMax / 10 && d > kMax % 10)) whole_fits = false;
         whole = whole * 10 + d;
         big = big * 10 + static_cast<double>(d);
         if (whole == 0) continue;  // a leading zero

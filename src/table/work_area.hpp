@@ -76,7 +76,10 @@ class WorkArea {
 
   // Field values (work_area_fields.cpp). Index is 0-based.
   std::optional<std::size_t> field_index(std::string_view exact_name) const;
-  bool get_value(std::size_t index, Item& value);
+  // The field's value; NIL when the record cannot be read (the error has
+  // been raised). Returned, not assigned, so that the value is built in
+  // place: the pass reads a field at least once per record.
+  Item get_value(std::size_t index);
   bool put_value(std::size_t index, const Item& value);
 
   // Locks (work_area_locks.cpp).
@@ -144,7 +147,7 @@ class WorkArea {
   bool write_header_exclusive();
   std::array<std::uint8_t, 32> header_image(std::uint32_t count) const;
   bool put_memo(const FieldDescriptor& field, const Item& value);
-  std::optional<LockLayout> layout() const { return lock_layout(lock_scheme_, header_.production_index()); }
+  const std::optional<LockLayout>& layout() const { return layout_; }
 
   // Identity and files.
   int area_number_;
@@ -157,12 +160,15 @@ class WorkArea {
   bool shared_ = false;
   bool read_only_ = false;
   std::uint8_t lock_scheme_ = kDefaultLockScheme;
+  // The scheme's offsets for this table, taken once its header is read.
+  std::optional<LockLayout> layout_;
   std::string code_page_;
 
   // Structure.
   TableHeader header_;
   bool has_memo_ = false;
   std::vector<FieldDescriptor> fields_;
+  mutable std::size_t last_field_found_ = 0;  // see field_index
   std::uint32_t record_length_ = 0;
   std::string blank_;
 
@@ -190,6 +196,11 @@ class WorkArea {
   // The bytes the file holds where the current record is written, from the
   // moment its buffer first changes: what a write cut short puts back.
   std::string on_disk_;
+  // The buffer was read whole from the file while this program held the
+  // record's lock (or the file lock), and nothing has been written since:
+  // the record lay inside the file a moment before the write-back, so the
+  // write needs no size check of its own (work_area_write.cpp).
+  bool read_whole_under_lock_ = false;
   // A failed write of the current record or the header has been reported;
   // cleared by the next record write that succeeds.
   bool write_failure_reported_ = false;

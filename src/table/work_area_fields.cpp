@@ -12,28 +12,30 @@
 namespace jq {
 
 std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
+  // A pass names the same field for every record: the field found last is
+  // compared first, so the search runs once per name, not once per record.
+  if (last_field_found_ < fields_.size() && fields_[last_field_found_].name == exact_name) return last_field_found_;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].name == exact_name) return i;
+    if (fields_[i].name == exact_name) {
+      last_field_found_ = i;
+      return i;
+    }
   }
   return std::nullopt;
 }
 
-bool WorkArea::get_value(std::size_t index, Item& value) {
-  if (!read_record()) return false;
+Item WorkArea::get_value(std::size_t index) {
+  if (!read_record()) return {};
   const FieldDescriptor& field = fields_[index];
   const std::string_view bytes(record_.data() + field.offset, field.length);
-  if (field.kind != FieldKind::memo) {
-    value = decode_field(field, bytes);
-    return true;
-  }
+  if (field.kind != FieldKind::memo) return decode_field(field, bytes);
   std::string text;
   const platform::FileStatus status = memo_.read(decode_memo_block(field, bytes), text);
   if (!status.ok()) {
     raise_read_error(status, memo_name_);
-    return false;
+    return {};
   }
-  value = Item(std::move(text));
-  return true;
+  return Item(std::move(text));
 }
 
 bool WorkArea::put_value(std::size_t index, const Item& value) {

@@ -6,7 +6,7 @@ namespace jq {
 bool WorkArea::raw_lock(LockAction action, std::uint32_t record) {
   // An exclusive open shuts every other program out already.
   if (!shared_) return true;
-  const std::optional<LockLayout> lay = layout();
+  const std::optional<LockLayout>& lay = layout();
   if (!lay) return false;
   using platform::LockMode;
   using platform::LockWait;
@@ -99,6 +99,7 @@ bool WorkArea::unlock_all_records() {
   if (!go_cold()) return false;
   for (std::uint32_t record : record_locks_) raw_lock(LockAction::record_unlock, record);
   record_locks_.clear();
+  read_whole_under_lock_ = false;
   return true;
 }
 
@@ -106,6 +107,7 @@ bool WorkArea::unlock_file() {
   if (!file_locked_) return true;
   if (!go_cold()) return false;
   raw_lock(LockAction::file_unlock);
+  read_whole_under_lock_ = false;
   return true;
 }
 

@@ -63,6 +63,7 @@ bool WorkArea::go_to(std::uint32_t record) {
   // knows may exist by now. Only then is the file size asked for, so a
   // pass over known records costs no extra system call.
   if (shared_ && record > record_count_) refresh_record_count();
+  read_whole_under_lock_ = false;
   if (record >= 1 && record <= record_count_) {
     record_number_ = record;
     buffer_valid_ = false;  // read when first needed, not before
@@ -131,6 +132,7 @@ bool WorkArea::read_record() {
   }
   buffer_valid_ = true;
   positioned_ = true;
+  read_whole_under_lock_ = shared_ && (file_locked_ || is_record_locked(record_number_));
   const char flag = record_[0];
   encrypted_ = flag == dbf::kEncryptedDeleted || flag == dbf::kEncryptedActive;
   deleted_ = encrypted_ ? flag == dbf::kEncryptedDeleted : flag == dbf::kDeleted;

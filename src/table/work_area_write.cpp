@@ -22,13 +22,21 @@ constexpr std::string_view kTableReplaced = "Table replaced or removed";
 
 bool WorkArea::write_record() {
   const std::uint64_t offset = record_offset(record_number_, header_.header_length, record_length_);
-  // One size check, under the record's lock, right before the write. Only
-  // an append may make the file longer: a record that no longer lies
+  // Only an append may make the file longer: a record that no longer lies
   // inside the file was cut off by another program after this one read it,
   // and written anyway it would come back behind a stretch of zero bytes.
-  std::uint64_t size = 0;
-  platform::FileStatus status = data_.size(size);
-  if (!status.ok()) return report_write_failure(status);
+  // A whole read of the record under the lock still held shows that it
+  // lay inside the file a moment ago, as closely as a size check would;
+  // without one (exclusive use, an append, a second write under a lock
+  // held since the read) the size is asked for.
+  const bool known_inside = read_whole_under_lock_ && !appended_;
+  read_whole_under_lock_ = false;
+  std::uint64_t size = offset + record_length_;
+  platform::FileStatus status;
+  if (!known_inside) {
+    status = data_.size(size);
+    if (!status.ok()) return report_write_failure(status);
+  }
   if (appended_) {
     keep_bytes_at_the_end(offset, size);
   } else if (offset + record_length_ > size) {

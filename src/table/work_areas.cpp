@@ -24,10 +24,11 @@ struct TableLayerState {
   std::string default_driver;
 };
 
-TableLayerState& state() {
-  static TableLayerState instance;
-  return instance;
-}
+// Constant-initialised: every table operation of the pass asks for the
+// current area, and a function-local instance would test its guard each
+// time.
+constinit TableLayerState g_state;
+TableLayerState& state() { return g_state; }
 
 void make_room_for(int area) {
   auto& areas = state().areas;

@@ -67,7 +67,11 @@ std::string file_bytes(const char* name) {
 // What the walk must never write: the header up to the length that bytes
 // 8 and 9 state, and the field list as the file holds it, up to the slot
 // that begins with the end byte 0x0D, wherever the stated length puts
-// record 1 (a version 0x30 list may end at a slot of type 0 instead). A
+// record 1 (a version 0x30 list may end at a slot of type 0 instead). The
+// list ends with the header length too, where only padding (a zero byte or
+// a blank) follows the last whole slot inside it, or where a record's
+// deletion flag (a blank or "*") or the end-of-file byte stands right
+// after the whole slots. A
 // file too short to state a length is no table: all of it.
 std::size_t protected_length(const std::string& table) {
   if (table.size() < 10) return table.size();
@@ -78,6 +82,9 @@ std::size_t protected_length(const std::string& table) {
       length = std::max(length, slot + 1);
       break;
     }
+    const char first = table[slot];
+    if (slot == length && (first == ' ' || first == '*' || first == 0x1A)) break;
+    if (slot < length && slot + 32 > length && (first == '\0' || first == ' ')) break;
     if (table[0] == 0x30 && (slot + 11 >= table.size() || table[slot + 11] == 0)) break;
   }
   return std::min(length, table.size());

@@ -56,6 +56,39 @@ TEST_F(PassTest, TablesWithNothingToDoShowZero) {
   }
 }
 
+TEST_F(PassTest, TablesWhoseHeaderLengthEndsTheFieldListAreWorkedOnLikeAnyOther) {
+  // NAME C(10), KOPIE N(3): the field list ended by its end byte (header
+  // length 97), by the header length alone (96, record 1 right after the
+  // descriptors), or by one byte of padding where the end byte would be.
+  const std::vector<test::FieldSpec> fields = {{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}};
+  auto with_records = [](DbfBuilder table) {
+    for (const char* kopie : {"  0", "  5", "  1", " -2"}) table.record(std::string(" rec       ") + kopie);
+    return table;
+  };
+  struct Case {
+    const char* what;
+    DbfBuilder table;
+    int padding;  // the byte after the descriptors inside the header; -1: none
+  };
+  const Case cases[] = {
+      {"end byte, header length 97", with_records(DbfBuilder(fields)), -1},
+      {"no end byte, header length 96", with_records(DbfBuilder(fields).no_terminator()), -1},
+      {"zero byte, header length 97", with_records(DbfBuilder(fields).no_terminator().extra_header_bytes(1)), 0x00},
+      {"blank, header length 97", with_records(DbfBuilder(fields).no_terminator().extra_header_bytes(1)), 0x20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.table.bytes();
+    if (c.padding >= 0) bytes[96] = static_cast<char>(c.padding);
+    dir_.write("jq.dbf", bytes);
+    EXPECT_EQ(run(), window_line(3));
+    // Only KOPIE of records 1, 3 and 4 changed: the header, the field list,
+    // the padding and every other byte are as they were.
+    EXPECT_EQ(read_file("jq.dbf"), with_kopie(bytes, c.table, 11, {1, 3, 4}, "  2"));
+    record_->shown_at_key.clear();
+  }
+}
+
 TEST_F(PassTest, ARecordLockedByAnotherProgramIsLeftButCounted) {
   const DbfBuilder table = test::kopie_table({"  0", "  1", "  0"});
   write_table("jq.dbf", table);

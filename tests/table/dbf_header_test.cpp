@@ -90,35 +90,64 @@ TEST(DbfHeader, TerminatorExtraBytesAndVersion30) {
   EXPECT_FALSE(decode(with_zero, 0x03));
 }
 
-TEST(DbfHeader, TheHeaderLengthMustHoldTheFieldsAndTheirEndByte) {
+TEST(DbfHeader, TheHeaderLengthMayEndTheFieldListButNotCutIntoIt) {
   // The descriptor area as the engine reads it: from offset 32 up to the
-  // header length that bytes 8 and 9 state (or the end of the bytes).
+  // header length that bytes 8 and 9 state, and, when that length ends
+  // right after whole slots, the byte at it (record 1's first byte).
   auto decode_with_length = [](std::string bytes, unsigned length, std::uint8_t version = 0x03) {
     bytes[8] = static_cast<char>(length & 0xFF);
     bytes[9] = static_cast<char>(length >> 8);
-    return decode_field_descriptors(as_bytes(bytes.substr(32, descriptor_area_size(length))), version);
+    const std::size_t area = descriptor_area_size(static_cast<std::uint16_t>(length));
+    std::optional<std::uint8_t> record_start;
+    if (area % 32 == 0 && length < bytes.size()) record_start = static_cast<std::uint8_t>(bytes[length]);
+    return decode_field_descriptors(as_bytes(bytes.substr(32, area)), version, record_start);
   };
-  DbfBuilder two({{"NAZWA", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}});  // end byte at 96, record 1 at 97
-  const std::string bytes = two.record(" a           1").bytes();
+  const std::vector<FieldSpec> two = {{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}};
+  const std::string record = " a           1";
+  // End byte at 96, record 1 at 97.
+  const std::string written = DbfBuilder(two).record(record).bytes();
+  // No end byte: record 1 at 96.
+  const std::string unended = DbfBuilder(two).no_terminator().record(record).bytes();
+  std::string unended_deleted = unended;
+  unended_deleted[96] = '*';
+  // One byte of padding where the end byte would be, record 1 at 97.
+  const std::string zero_pad = DbfBuilder(two).no_terminator().extra_header_bytes(1).record(record).bytes();
+  std::string blank_pad = zero_pad;
+  blank_pad[96] = ' ';
+  std::string letter_pad = zero_pad;
+  letter_pad[96] = 'X';
+  const std::string three = DbfBuilder({{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {"DATA", 'D', 8, 0}})
+                                .record(" a           120240101")
+                                .bytes();
   struct Case {
     const char* what;
+    std::string bytes;
     unsigned length;
     std::size_t fields;  // 0: corrupt
   };
   const Case cases[] = {
-      {"as written", 97, 2},
-      {"extra bytes after the end byte", 105, 2},
-      {"one descriptor of two", 65, 0},
-      {"one descriptor and half of the next", 80, 0},
-      {"no room for the end byte", 96, 0},
+      {"as written", written, 97, 2},
+      {"extra bytes after the end byte", written, 105, 2},
+      {"no end byte, record 1 right after the descriptors", unended, 96, 2},
+      {"no end byte, record 1 deleted", unended_deleted, 96, 2},
+      {"no end byte and no record, the end-of-file byte", DbfBuilder(two).no_terminator().bytes(), 96, 2},
+      {"no end byte and no record, nothing after", DbfBuilder(two).no_terminator().eof_byte(false).bytes(), 96, 2},
+      {"a zero byte where the end byte would be", zero_pad, 97, 2},
+      {"a blank where the end byte would be", blank_pad, 97, 2},
+      {"one descriptor of two", written, 65, 0},
+      {"one descriptor and half of the next", written, 80, 0},
+      {"record 1 would start on the end byte", written, 96, 0},
+      {"a letter after the descriptors inside the header", letter_pad, 97, 0},
+      {"two descriptors of three, the third cut", three, 97, 0},
+      {"two descriptors of three, record 1 on the third", three, 96, 0},
   };
   for (const Case& c : cases) {
-    const auto list = decode_with_length(bytes, c.length);
+    const auto list = decode_with_length(c.bytes, c.length);
     EXPECT_EQ(list ? list->fields.size() : 0u, c.fields) << c.what;
+    if (list) {
+      EXPECT_EQ(list->record_length, 14u) << c.what;
+    }
   }
-  // Without its end byte the list has no end inside the header length.
-  const std::string unended = DbfBuilder({{"A", 'C', 3, 0}}).no_terminator().extra_header_bytes(1).bytes();
-  EXPECT_FALSE(decode_with_length(unended, 65)) << "a zero byte where the end byte belongs";
   // Version 0x30 keeps 263 bytes after the end byte.
   const std::string v30 = DbfBuilder({{"A", 'C', 3, 0}}).version(0x30).extra_header_bytes(263).bytes();
   ASSERT_TRUE(decode_with_length(v30, 65 + 263, 0x30));

@@ -244,9 +244,9 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
     DBSKIP(Item(1));
     per_record.push_back(SyscallLog::calls());
   }
-  // A changed record: read, lock, read again, the size check under the
-  // lock, write, unlock.
-  const std::vector<std::string> changed = {"pread", "lock", "pread", "size", "pwrite", "unlock"};
+  // A changed record: read, lock, read again (whole: the record lies inside
+  // the file, so no size check), write, unlock.
+  const std::vector<std::string> changed = {"pread", "lock", "pread", "pwrite", "unlock"};
   const std::vector<std::string> unchanged = {"pread"};
   ASSERT_EQ(per_record.size(), 3u);
   EXPECT_EQ(per_record[0], changed);
@@ -259,6 +259,24 @@ TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
   DBCLOSEAREA();
   // The layout's two header fields read again, no header write, one commit.
   EXPECT_EQ(SyscallLog::calls(), (std::vector<std::string>{"pread", "fsync"}));
+}
+
+TEST_F(FaultsTest, AWriteWithoutAWholeReadUnderItsLockChecksTheSizeFirst) {
+  // Exclusive use takes no lock, so no read shows the record inside the
+  // file at the write; a program outside the sharing rules can still cut
+  // the file (a file-system tool, a restore). The size is asked for, and
+  // the record that is gone is not written back behind a gap of zeros.
+  use("jq", "jq", false);
+  SyscallLog log;
+  field_put("KOPIE", Item(2));
+  std::filesystem::resize_file(dir_.file("jq.dbf"), header_length());
+  log.clear();
+  EXPECT_THROW(DBSKIP(Item(1)), EscapedError);  // the write-back before the move
+  EXPECT_EQ(SyscallLog::calls(), std::vector<std::string>{"size"});
+  EXPECT_EQ(errors_.last().gencode, 24);
+  EXPECT_EQ(errors_.last().oscode, 38);
+  DBCLOSEAREA();
+  EXPECT_EQ(read("jq.dbf").size(), header_length());
 }
 
 TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {

@@ -156,38 +156,58 @@ TEST_F(NavigationTest, RecordCutInHalfIsAReadError) {
 }
 
 TEST_F(NavigationTest, ARecordCutOffAfterItWasReadIsNotWrittenBack) {
-  // Another program shortens the file between this program's read of the
-  // record under its lock and the write-back. Written anyway, the record
-  // would make the file long again, with zero bytes in the gap.
-  struct Case {
+  // Another program shortens the file after this program read the record.
+  // Written anyway, the record would make the file long again, with zero
+  // bytes in the gap. Cut before the lock, the read under the lock finds
+  // the record gone; cut after a write under a lock held since the read
+  // (no read since that could show the record whole), the size is asked
+  // for before the next write.
+  struct Cut {
     const char* what;
     std::uint64_t new_size;
   };
-  const Case cases[] = {
+  const Cut cuts[] = {
       {"record 2 and after removed", record_at(2)},
       {"record 2 cut in half", record_at(2) + 7},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetUp();
-    errors_.clear();
-    use("jq", "jq", true);
-    DBSKIP(Item(1));
-    ASSERT_TRUE(RLOCK().as_logical());
-    field_put("KOPIE", Item(2));  // reads the record: it is whole here
-    platform::File f = other();
-    ASSERT_TRUE(f.truncate(c.new_size).ok());
-    EXPECT_THROW(DBUNLOCK(), EscapedError);  // a write error allows no answer
-    ASSERT_EQ(errors_.errors().size(), 1u);
-    const ErrorObject& e = errors_.last();
-    // oscode 38: the record's place lies past the end of the file.
-    EXPECT_TRUE(
-        test::error_is(e, {.gencode = 24, .subcode = 1011, .description = "Write error", .oscode = 38, .flags = 0}));
-    EXPECT_TRUE(area().is_record_locked(2));
-    // The close tries once more, quietly: the failure has been reported.
-    DBCLOSEAREA();
-    EXPECT_EQ(errors_.errors().size(), 1u);
-    EXPECT_EQ(read("jq.dbf").size(), c.new_size);
+  enum class When { before_the_lock, after_a_write_under_the_lock };
+  for (When when : {When::before_the_lock, When::after_a_write_under_the_lock}) {
+    for (const Cut& c : cuts) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(when == When::before_the_lock ? "before the lock" : "after a write under the lock");
+      SetUp();
+      errors_.clear();
+      use("jq", "jq", true);
+      DBSKIP(Item(1));
+      platform::File f = other();
+      if (when == When::before_the_lock) {
+        EXPECT_EQ(field_get("KOPIE").as_int64(), 2);  // the record is whole here
+        ASSERT_TRUE(f.truncate(c.new_size).ok());
+        ASSERT_TRUE(RLOCK().as_logical());
+        EXPECT_THROW(field_put("KOPIE", Item(3)), EscapedError);  // a read error allows no answer
+        ASSERT_EQ(errors_.errors().size(), 1u);
+        EXPECT_EQ(errors_.last().gencode, 23);
+        EXPECT_EQ(errors_.last().subcode, 1010);
+        EXPECT_FALSE(area().record_changed());
+      } else {
+        ASSERT_TRUE(RLOCK().as_logical());
+        field_put("KOPIE", Item(2));  // reads the record: it is whole here
+        ASSERT_TRUE(area().flush());
+        field_put("KOPIE", Item(3));
+        ASSERT_TRUE(f.truncate(c.new_size).ok());
+        EXPECT_THROW(DBUNLOCK(), EscapedError);  // a write error allows no answer
+        ASSERT_EQ(errors_.errors().size(), 1u);
+        const ErrorObject& e = errors_.last();
+        // oscode 38: the record's place lies past the end of the file.
+        EXPECT_TRUE(test::error_is(
+            e, {.gencode = 24, .subcode = 1011, .description = "Write error", .oscode = 38, .flags = 0}));
+        EXPECT_TRUE(area().is_record_locked(2));
+      }
+      // The close writes nothing and reports nothing more.
+      DBCLOSEAREA();
+      EXPECT_EQ(errors_.errors().size(), 1u);
+      EXPECT_EQ(read("jq.dbf").size(), c.new_size);
+    }
   }
 }
 

@@ -196,8 +196,8 @@ TEST_F(OpenTest, CorruptTablesFailAndLeaveNothingOpen) {
   unknown_type[64 + 11] = 'Q';
   std::string blank_name = good;
   std::memcpy(&blank_name[32], "   \0", 4);
-  // Header lengths too short for the two descriptors and their end byte:
-  // record 1 would start on top of the field list.
+  // Header lengths that end inside the field list: record 1 would start
+  // on top of a descriptor or of the end byte.
   auto with_header_length = [&](unsigned length) {
     std::string bytes = good;
     bytes[8] = static_cast<char>(length & 0xFF);
@@ -214,7 +214,8 @@ TEST_F(OpenTest, CorruptTablesFailAndLeaveNothingOpen) {
       {"empty field list", DbfBuilder({}).bytes()},
       {"short descriptor area", good.substr(0, 70)},
       {"header length holds one descriptor of two", with_header_length(65)},
-      {"header length leaves no room for the end byte", with_header_length(96)},
+      {"header length cuts the second descriptor", with_header_length(80)},
+      {"header length puts record 1 on the end byte", with_header_length(96)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

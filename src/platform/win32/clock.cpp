@@ -43,6 +43,10 @@ void sleep_ms(int milliseconds) {
   }
 }
 
+// The system's own coarse tick advances in steps of about 16 ms, too
+// slowly for a look every 5 ms; the performance counter is cheap here.
+std::int64_t coarse_monotonic_ms() { return monotonic_ms(); }
+
 LocalTime local_time() {
   SYSTEMTIME st{};
   GetLocalTime(&st);

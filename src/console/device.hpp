@@ -76,6 +76,14 @@ class ConsoleDevice {
   virtual int read_key(int event_mask) = 0;
   // Sleeps until input may be waiting or `milliseconds` have passed.
   virtual void wait_for_input(int milliseconds) = 0;
+  // The clock that waits for input are measured by: the system's
+  // millisecond tick. A device that plays its input from a script may run
+  // a clock of its own, so that waiting costs no real time.
+  virtual std::int64_t now_ms() const;
+  // A cheaper, coarser tick (a few milliseconds) on the same terms, for
+  // what runs at every statement of a program; a device with a clock of
+  // its own gives that clock here too.
+  virtual std::int64_t tick_ms() const;
   // False when keys can never come (no terminal, or it hung up): a wait
   // without a time limit would then never end.
   virtual bool keyboard_present() const = 0;

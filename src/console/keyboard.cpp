@@ -5,7 +5,6 @@
 
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
-#include "platform/clock.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
 
@@ -53,7 +52,7 @@ bool cancel_key(int code) { return code == key::kBreak || code == key::kAltC; }
 void wait_for_key(const WaitRule& rule, int mask) {
   ConsoleState& s = console_state();
   ConsoleDevice& device = console_device();
-  const std::int64_t end = platform::monotonic_ms() + rule.milliseconds;
+  const std::int64_t end = device.now_ms() + rule.milliseconds;
   for (;;) {
     if (quit_requested()) return;
     poll_keyboard(mask);
@@ -61,7 +60,7 @@ void wait_for_key(const WaitRule& rule, int mask) {
     if (quit_requested()) return;
     int round = kIdleRoundMs;
     if (rule.kind == WaitKind::limited) {
-      std::int64_t left = end - platform::monotonic_ms();
+      std::int64_t left = end - device.now_ms();
       if (left <= 0) return;
       round = static_cast<int>(std::min<std::int64_t>(left, kIdleRoundMs));
     } else if (!device.keyboard_present()) {
@@ -107,9 +106,9 @@ Item INKEY(std::span<const Item> arguments) {
 
 void poll_console() {
   ConsoleState& s = console_state();
-  // Runs at every statement of the job: the cheap tick is enough to tell
+  // Runs at every statement of the job: a cheap tick is enough to tell
   // whether 5 ms have passed.
-  std::int64_t now = platform::coarse_monotonic_ms();
+  std::int64_t now = console_device().tick_ms();
   if (now - s.last_look_ms < kLookEveryMs) return;
   s.last_look_ms = now;
   if (!setting_flag(Set::cancel)) return;

@@ -1,5 +1,6 @@
 // INKEY's waiting rules, the type-ahead buffer, the cancel keys and the
-// looks at the keyboard while the job works, on the memory console.
+// looks at the keyboard while the job works, on the memory console with a
+// clock of its own: waits take no real time and their lengths are exact.
 #include "console/keyboard.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include "console/key_table.hpp"
 #include "console/typeahead.hpp"
 #include "console_fixture.hpp"
-#include "platform/clock.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
 
@@ -19,6 +19,7 @@ class KeyboardTest : public test::ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
+    device_->run_own_clock();
     set_error_stream([this](std::string_view bytes) { error_stream_ += bytes; });
   }
   void TearDown() override {
@@ -26,11 +27,11 @@ class KeyboardTest : public test::ConsoleFixture {
     ConsoleFixture::TearDown();
   }
   static int code(const Item& item) { return static_cast<int>(item.as_int64()); }
-  // Milliseconds an INKEY call took, and its code.
+  // Milliseconds an INKEY call took by the console's clock, and its code.
   std::pair<std::int64_t, int> timed(std::span<const Item> arguments) {
-    std::int64_t start = platform::monotonic_ms();
+    std::int64_t start = device_->now_ms();
     int result = code(INKEY(arguments));
-    return {platform::monotonic_ms() - start, result};
+    return {device_->now_ms() - start, result};
   }
   std::string error_stream_;
 };
@@ -51,7 +52,7 @@ TEST_F(KeyboardTest, NoArgumentNeverWaits) {
 TEST_F(KeyboardTest, ASecondsLimitWaitsAtMostThatLong) {
   auto [took, result] = timed(args(0.2));
   EXPECT_EQ(result, 0);
-  EXPECT_GE(took, 200);
+  EXPECT_EQ(took, 200);
 }
 
 TEST_F(KeyboardTest, AKeyEndsALimitedWait) {
@@ -59,7 +60,7 @@ TEST_F(KeyboardTest, AKeyEndsALimitedWait) {
   auto [took, result] = timed(args(60));
   EXPECT_EQ(result, 'k');
   EXPECT_EQ(record_->waits, 1) << "the key ended the first idle round";
-  EXPECT_LT(took, 60000) << "the limit ran out";
+  EXPECT_EQ(took, 0) << "the key ended the wait at once";
 }
 
 TEST_F(KeyboardTest, LessThanAMillisecondWaitsForAKey) {
@@ -147,39 +148,40 @@ TEST_F(KeyboardTest, WithoutAKeyboardAWaitWithoutLimitEndsAtOnce) {
   EXPECT_EQ(record_->waits, 0);
   auto [limited, none] = timed(args(0.15));  // a limit is still waited out
   EXPECT_EQ(none, 0);
-  EXPECT_GE(limited, 150);
+  EXPECT_EQ(limited, 150);
 }
 
 TEST_F(KeyboardTest, KeysTypedWhileTheJobWorksWaitForInkey) {
   device_->play('1');
   device_->play('2');
-  platform::sleep_ms(10);
+  device_->advance(10);
   poll_console();
   EXPECT_EQ(console_state().typeahead.take(), '1');
   EXPECT_EQ(console_state().typeahead.take(), '2');
 }
 
 TEST_F(KeyboardTest, TheJobsLooksAreRationedByTheClock) {
-  platform::sleep_ms(10);
-  const std::int64_t start = platform::monotonic_ms();
+  device_->advance(10);
   poll_console();
+  const std::size_t looked = record_->masks.size();
+  ASSERT_GT(looked, 0u) << "a look after 10 ms";
   device_->play('x');
+  // No look again until 5 ms have passed, however often the job asks.
   for (int i = 0; i < 1000; ++i) poll_console();
-  // One look, and at most one more per 5 ms that passed (a busy machine
-  // may stop the loop for a while); each look reads until no code comes,
-  // so the key costs one read more.
-  std::size_t looks = record_->masks.size();
-  EXPECT_LE(looks, 2u + static_cast<std::size_t>((platform::monotonic_ms() - start) / 5));
-  platform::sleep_ms(10);
+  device_->advance(4);
   poll_console();
-  EXPECT_GT(record_->masks.size(), looks);
+  EXPECT_EQ(record_->masks.size(), looked) << "looked again within 5 ms";
+  device_->advance(1);
+  poll_console();
+  // A look reads until no code comes: the key and one read more.
+  EXPECT_EQ(record_->masks.size(), looked + 2);
   EXPECT_EQ(code(INKEY()), 'x');
 }
 
 TEST_F(KeyboardTest, AltCStopsTheJobAtItsNextStatement) {
   ProcFrame frame("INIT_DBF", "JQ");
   device_->play(key::kAltC);
-  platform::sleep_ms(10);
+  device_->advance(10);
   EXPECT_THROW(frame.at(7), QuitUnwind);
   EXPECT_EQ(error_stream_, "\r\nCancelled at: INIT_DBF (7)\r\n");
   EXPECT_TRUE(console_state().typeahead.empty());
@@ -188,7 +190,7 @@ TEST_F(KeyboardTest, AltCStopsTheJobAtItsNextStatement) {
 TEST_F(KeyboardTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
   SET(args(Set::cancel, false));
   device_->play(key::kAltC);
-  platform::sleep_ms(10);
+  device_->advance(10);
   poll_console();
   EXPECT_FALSE(quit_requested());
   EXPECT_EQ(code(INKEY()), key::kAltC);
@@ -240,9 +242,9 @@ TEST(TypeaheadTest, ResizingKeepsTheOldestKeysThatFit) {
 TEST_F(KeyboardTest, TheTypeaheadSettingResizesTheBuffer) {
   SET(args(Set::typeahead, 3));
   for (int key : {'a', 'b', 'c'}) device_->play(key);
-  platform::sleep_ms(10);
+  device_->advance(10);
   for (int i = 0; i < 3; ++i) {
-    platform::sleep_ms(6);
+    device_->advance(6);
     poll_console();
   }
   EXPECT_EQ(code(INKEY()), 'a');

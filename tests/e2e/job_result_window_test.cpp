@@ -4,11 +4,13 @@
 // Windows one alike, are office_console_job_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
+#include "support/table_lock_holder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq {
@@ -19,37 +21,47 @@ using test::job_record;
 using test::JobInTerminal;
 
 TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
-  // Enough records that the pass is still running when the key arrives.
-  constexpr int kRecords = 200000;
+  // Records 2 to kHeld + 1 are held by another program for the whole run,
+  // so the pass stays on them (about a second each) until keys come: each
+  // held record's retries take two keys (a key ends a retry pause and is
+  // used up). Typed all at once, two keys per held record and three more:
+  // the pass goes through the held records at once and the keys left wait
+  // in the type-ahead for the window. The last record, free, changes when
+  // the pass is over. kHeld is small enough that every key fits into the
+  // type-ahead (49 keys).
+  constexpr std::uint32_t kHeld = 20;
+  constexpr std::uint32_t kRecords = kHeld + 2;
   test::TempDir folder;
   DbfBuilder table = test::job_table();
-  DbfBuilder changed = test::job_table();
-  for (int i = 0; i < kRecords; ++i) {
-    table.record(job_record(' ', "r" + std::to_string(i), "  0"));
-    changed.record(job_record(' ', "r" + std::to_string(i), "  2"));
-  }
-  folder.write("jq.dbf", table.bytes());
+  for (std::uint32_t n = 1; n <= kRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
+  const std::string before = table.bytes();
+  folder.write("jq.dbf", before);
+  test::TableLockHolder other(folder.file("jq.dbf"));
+  ASSERT_TRUE(other.open_shared());
+  for (std::uint32_t n = 2; n <= kHeld + 1; ++n) ASSERT_TRUE(other.lock_record(n));
 
   JobInTerminal job(folder.path());
   const auto kopie = [&](std::uint32_t n) {
     return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
   };
   // The first record changes as soon as the pass begins.
-  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, test::kPatienceMs));
-  job.terminal().send_keys({"x"});
-  ASSERT_EQ(kopie(kRecords), "  0")
-      << "the pass ended before the key was typed; the table is too small for this machine";
-  ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }, test::kPatienceMs));
+  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }));
+  // Without keys the held records keep the pass going for kHeld seconds;
+  // with them it runs to its end at once.
+  ASSERT_EQ(kopie(kRecords), "  0") << "the pass was over before the keys were typed";
+  job.terminal().send_keys(std::vector<std::string>(2 * kHeld + 3, "x"));
+  ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }));
   const std::int64_t pass_ended_ns = test::wall_clock_ns();
   auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(job.error_output(), "");
-  // The key waited in the type-ahead while the pass went on to its end,
+  // A key waited in the type-ahead while the pass went on to its end,
   // and the window took it at once instead of waiting its five seconds.
   EXPECT_LT((end->end_ns - pass_ended_ns) / 1000000, 4000) << "the window did not take the key typed during the pass";
   EXPECT_TRUE(test::is_blank(job.screen()));
-  EXPECT_EQ(folder.read("jq.dbf"), changed.bytes());
+  // The held records were left alone, the free ones changed.
+  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(test::with_kopie(before, table, 1, "  2"), table, kRecords, "  2"));
 }
 
 }  // namespace

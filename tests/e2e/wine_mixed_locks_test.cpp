@@ -16,8 +16,10 @@
 
 #include "platform/file.hpp"
 #include "platform/os_code.hpp"
+#include "support/eventually.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
+#include "support/lock_waiters.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windows_lock_holder.hpp"
 #include "support/wine_runner.hpp"
@@ -203,7 +205,10 @@ TEST_F(WineMixedLocksTest, AWaitingLockWaitsForTheOtherSidesRelease) {
   // Windows holds it now; Linux waits in a thread of its own.
   std::future<platform::FileStatus> waiting =
       std::async(std::launch::async, [&] { return linux_.lock(kHeaderByte, 1, LockWait::wait, LockMode::exclusive); });
-  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+  // Seen waiting in the kernel's queue, and not granted while Windows holds
+  // the byte.
+  ASSERT_TRUE(test::eventually([&] { return test::lock_request_waiting(path()); }));
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
       << "granted while Windows held the byte";
   ASSERT_EQ(windows_->unlock(kHeaderByte, 1), "ok");
   ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(test::kPatienceMs)), std::future_status::ready);

@@ -6,8 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +17,8 @@
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
 #include "platform/posix/file_syscalls.hpp"
+#include "support/eventually.hpp"
+#include "support/lock_waiters.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -65,14 +67,19 @@ TEST_F(FilePosixTest, LockOfAnotherProcessIsRefusedAtOnceOrWaitedFor) {
   EXPECT_EQ(refused.kind, FileStatusKind::lock_conflict);
   EXPECT_EQ(refused.os_code, kOsLockViolation);
 
-  // The waiting form returns only once the other process has let go.
-  const auto start = std::chrono::steady_clock::now();
+  // The waiting form returns only once the other process has let go: the
+  // other lets go when this request is seen waiting for the byte, and the
+  // grant must come after that.
+  std::atomic<bool> released{false};
+  std::atomic<bool> returned{false};
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    test::eventually([&] { return returned || test::lock_request_waiting(name()); });
+    released = true;
     other.release();
   });
   EXPECT_TRUE(f.lock(1000000000, 1, LockWait::wait, LockMode::exclusive).ok());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  returned = true;
+  EXPECT_TRUE(released) << "granted while the other process held the byte";
   releaser.join();
 }
 

@@ -6,7 +6,9 @@
 // address-space limits.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
@@ -47,32 +49,77 @@ TEST(OutOfMemoryTest, EveryFailedAllocationOfARunInATerminalEndsWith9006AndGives
   }
 }
 
+// Whether a run under a limit reached the job at all: the job leaves a
+// mark of its own in every run it gets to. Its first allocation comes
+// before anything else it does, so a run that ends through 9006 has the
+// report on its error stream; a run that gets past the start-up's switch
+// step has emptied trace.log (the folder holds one with a line in it). A
+// run with neither never got past the dynamic loader, whatever the loader
+// said and with whatever code it ended.
+constexpr const char* kTraceLine = "a line of an earlier run\n";
+
+bool job_reached(const test::RunResult& run, const test::TempDir& folder) {
+  return run.err.find(kReport) != std::string::npos || folder.read("trace.log").empty();
+}
+
 TEST(OutOfMemoryTest, TheJobUnderASweepOfAddressSpaceLimitsNeverDiesBySignal) {
   // From a limit too small for the loader to map the libraries up to one
   // under which the job gets to the end of its run (here the open error of
-  // a missing table, with an error log). In between, every run that the
-  // loader lets start ends with exit code 1: through 9006 or at that end.
+  // a missing table, with an error log). In between, every run that
+  // reaches the job ends with exit code 1: through 9006 or at that end.
   constexpr int kStartKb = 2048;
   constexpr int kStepKb = 32;
   constexpr int kLastKb = 1 << 20;
   int out_of_memory_runs = 0;
+  int runs_the_loader_refused = 0;
   for (int kb = kStartKb;; kb += kStepKb) {
     ASSERT_LT(kb, kLastKb) << "the job never got through";
     test::TempDir folder;
+    folder.write("trace.log", kTraceLine);
     const test::RunResult run = test::run_program(
         {"/bin/sh", "-c", "ulimit -v " + std::to_string(kb) + " && exec " + test::build_dir() + "/jqjob"},
         folder.path().string());
+    ASSERT_FALSE(run.timed_out) << kb << " KB\n" << run.err;
     ASSERT_EQ(run.signal, 0) << kb << " KB\n" << run.err;
-    // The loader's own failures (shared libraries that cannot be mapped,
-    // no room for thread-local data, with words that vary by version) end
-    // with 127, which the job never uses: the program did not start.
-    if (run.exit_code == 127) continue;
+    if (!job_reached(run, folder)) {
+      ++runs_the_loader_refused;
+      continue;
+    }
     ASSERT_EQ(run.exit_code, 1) << kb << " KB\n" << run.err;
     if (folder.exists("error.log")) break;
     ASSERT_NE(run.err.find(kReport), std::string::npos) << kb << " KB\n" << run.err;
     ++out_of_memory_runs;
   }
+  RecordProperty("runs_the_loader_refused", runs_the_loader_refused);
   EXPECT_GT(out_of_memory_runs, 0) << "no limit fell between the loader's needs and the job's";
+}
+
+TEST(OutOfMemoryTest, AJobRunLeavesItsMarkEvenWhenItsFirstAllocationFails) {
+  // What the sweep takes for a run of the job, shown on runs that surely
+  // are: the failing allocator fails the first allocation (before the
+  // switch step, so only the report marks the run) and none (the whole
+  // start-up runs, trace.log is emptied); the loader refusing to start a
+  // program that does not exist marks nothing.
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> environment;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"first allocation fails", {failing_allocator()}, {{"JQ_FAIL_ALLOCATION", "1"}}, true},
+      {"nothing fails", {failing_allocator()}, {}, true},
+      {"not started", {"/bin/sh", "-c", "exec ./no-such-program"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir folder;
+    folder.write("trace.log", kTraceLine);
+    const test::RunResult run =
+        test::run_program(c.argv, test::RunOptions{.folder = folder.path().string(), .environment = c.environment});
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(job_reached(run, folder), c.reached) << run.err;
+  }
 }
 
 }  // namespace

@@ -41,9 +41,22 @@ void MemoryConsole::present(const PresentRequest& request) {
   if (request.position) r.position_sent = *request.position;
 }
 
+// The own clock starts where the system's is, so the program's notes of
+// earlier times (the last look at the keyboard) stay in the past.
+void MemoryConsole::run_own_clock() {
+  clock_ms_ = platform::monotonic_ms();
+  own_clock_ = true;
+}
+
+void MemoryConsole::advance(int milliseconds) { clock_ms_ += milliseconds; }
+
+std::int64_t MemoryConsole::now_ms() const { return own_clock_ ? clock_ms_ : platform::monotonic_ms(); }
+
+std::int64_t MemoryConsole::tick_ms() const { return own_clock_ ? clock_ms_ : platform::coarse_monotonic_ms(); }
+
 void MemoryConsole::play(int code, int after_ms) {
   Event event;
-  event.due_ms = platform::monotonic_ms() + after_ms;
+  event.due_ms = now_ms() + after_ms;
   event.code = code;
   events_.push_back(std::move(event));
 }
@@ -64,7 +77,7 @@ void MemoryConsole::play_when_waiting(int code) {
 
 void MemoryConsole::play_mouse(Mouse what, int row, int column, int after_ms) {
   Event event;
-  event.due_ms = platform::monotonic_ms() + after_ms;
+  event.due_ms = now_ms() + after_ms;
   event.mouse = true;
   event.code = static_cast<int>(what);
   event.row = row;
@@ -73,7 +86,7 @@ void MemoryConsole::play_mouse(Mouse what, int row, int column, int after_ms) {
 }
 
 bool MemoryConsole::due(const Event& event) const {
-  if (event.due_ms > platform::monotonic_ms()) return false;
+  if (event.due_ms > now_ms()) return false;
   if (!event.when_shown.empty() && !shows_text(record_->shown, event.when_shown)) return false;
   return !event.when_waiting || event.waited;
 }
@@ -124,11 +137,15 @@ void MemoryConsole::wait_for_input(int milliseconds) {
     if (next.when_waiting) next.waited = true;
     if (due(next)) return;
     if (next.when_shown.empty()) {
-      std::int64_t until_due = next.due_ms - platform::monotonic_ms();
+      std::int64_t until_due = next.due_ms - now_ms();
       milliseconds = static_cast<int>(std::clamp<std::int64_t>(until_due, 0, milliseconds));
     }
   }
-  platform::sleep_ms(milliseconds);
+  if (own_clock_) {
+    clock_ms_ += milliseconds;
+  } else {
+    platform::sleep_ms(milliseconds);
+  }
 }
 
 std::string row_text(const ScreenBuffer& screen, int row, int left, int right) {

@@ -2,7 +2,8 @@
 // the upper layers drew (ScreenBuffer) apart from what a flush sent to the
 // "console" (shown), so tests see both the cells and the batching; it plays
 // keys and mouse events from a script: at once, after a delay, or when the
-// program has shown a text or is waiting for input.
+// program has shown a text or is waiting for input. It can keep a clock of
+// its own, which only the program's waits and the test move on.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,12 @@ class MemoryConsole final : public BufferedConsoleDevice {
   // Scripted events not read yet.
   std::size_t unread() const { return events_.size(); }
   void set_keyboard_present(bool present) { keyboard_ = present; }
+  // From now on time is this console's own: it stands still while the
+  // program works, a wait for input moves it on by the wait's length (or
+  // to the next scripted key) at once, and advance() moves it on for the
+  // test. Waiting then costs no real time, and its lengths are exact.
+  void run_own_clock();
+  void advance(int milliseconds);
   // Runs each time a wait for a key really waits (no key at hand): the
   // moment a test's "other program" acts while the code under test pauses.
   void on_wait(std::function<void()> hook) { on_wait_ = std::move(hook); }
@@ -65,6 +72,8 @@ class MemoryConsole final : public BufferedConsoleDevice {
   void stop() override;
   int read_key(int event_mask) override;
   void wait_for_input(int milliseconds) override;
+  std::int64_t now_ms() const override;
+  std::int64_t tick_ms() const override;
   bool keyboard_present() const override { return keyboard_; }
   void write_standard_output(std::string_view bytes) override { record_->standard_output += bytes; }
   void write_standard_error(std::string_view bytes) override { record_->standard_error += bytes; }
@@ -95,6 +104,8 @@ class MemoryConsole final : public BufferedConsoleDevice {
   std::deque<Event> events_;
   std::function<void()> on_wait_;
   bool break_requested_ = false;
+  bool own_clock_ = false;
+  std::int64_t clock_ms_ = 0;
   bool keyboard_ = true;
   bool mouse_on_ = true;
   Mouse last_button_ = Mouse::left_down;

@@ -1,13 +1,16 @@
 // Fields by name: FIELDPOS, reading, assigning with the lock, type, width
 // and read-only rules, the write-back moments, memo texts, and the job's
 // pass over its table.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "runtime/compare.hpp"
 #include "support/error_match.hpp"
+#include "support/eventually.hpp"
 #include "support/lock_probe.hpp"
+#include "support/lock_waiters.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -329,14 +332,17 @@ TEST_F(MemoTest, SharedMemoAccessWaitsForByteZero) {
   use("m", "memo", true);
   ASSERT_TRUE(RLOCK().as_logical());
   field_put("NOTE", Item("first"));
-  using namespace std::chrono;
   for (const bool writing : {false, true}) {
     SCOPED_TRACE(writing ? "write" : "read");
     test::LockProbe other(dir_.file("m.dbt"));
     ASSERT_TRUE(other.take(0));
-    const auto start = steady_clock::now();
+    // The other program lets go once the memo's request is seen waiting;
+    // the read or the write must be done after that.
+    std::atomic<bool> released{false};
+    std::atomic<bool> returned{false};
     std::thread release([&] {
-      std::this_thread::sleep_for(milliseconds(300));
+      test::eventually([&] { return returned || test::lock_request_waiting(dir_.file("m.dbt")); });
+      released = true;
       other.release(0);
     });
     if (writing) {
@@ -344,7 +350,8 @@ TEST_F(MemoTest, SharedMemoAccessWaitsForByteZero) {
     } else {
       EXPECT_EQ(field_get("NOTE").as_string(), "first");
     }
-    EXPECT_GE(steady_clock::now() - start, milliseconds(250));
+    returned = true;
+    EXPECT_TRUE(released) << "done while the other program held byte 0";
     release.join();
   }
   EXPECT_EQ(field_get("NOTE").as_string(), "second");

@@ -1,0 +1,12 @@
+// The clock a console device measures waits by, unless it keeps its own.
+#include "console/device.hpp"
+
+#include "platform/clock.hpp"
+
+namespace jq {
+
+std::int64_t ConsoleDevice::now_ms() const { return platform::monotonic_ms(); }
+
+std::int64_t ConsoleDevice::tick_ms() const { return platform::coarse_monotonic_ms(); }
+
+}  // namespace jq

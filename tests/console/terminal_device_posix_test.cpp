@@ -19,29 +19,10 @@
 #include "console/posix/key_decoder.hpp"
 #include "console/posix/terminal_device.hpp"
 #include "platform/clock.hpp"
+#include "support/env.hpp"
 
 namespace jq {
 namespace {
-
-// Sets an environment variable for a test's duration.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class TerminalDeviceTest : public ::testing::Test {
  protected:
@@ -101,8 +82,8 @@ class TerminalDeviceTest : public ::testing::Test {
   static constexpr int kGuardMs = 20000;
   // The terminal the device is started in: a UTF-8 xterm unless a test
   // starts it again in another.
-  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
-  ScopedEnv term_{"TERM", "xterm-256color"};
+  test::ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+  test::ScopedEnv term_{"TERM", "xterm-256color"};
   int markers_ = 0;
   int master_ = -1;
   int slave_ = -1;
@@ -145,7 +126,7 @@ TEST_F(TerminalDeviceTest, ModifiedKeysAreAskedForAtStartAndTheRequestTakenBackA
 
 TEST_F(TerminalDeviceTest, FramesInTheLineDrawingSetWhereTheLocaleHasNone) {
   device_->stop();
-  ScopedEnv ascii("LC_ALL", "C");
+  test::ScopedEnv ascii("LC_ALL", "C");
   device_->start(DeviceOptions{});
   device_->put_text(2, 3, 0x4F, "ab\xC9\xCD\xBB");
   std::string sent = sent_until_text("lqk");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/posix/terminfo.hpp"
+#include "support/env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace jq {
@@ -104,26 +105,6 @@ TEST(TerminfoTest, TheSetMapsTheVt100PiecesOnly) {
   EXPECT_EQ(set->pieces['a'], 0);
 }
 
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(TerminfoTest, EntriesCompiledByTicAreFoundAndRead) {
   test::TempDir dir;
   // Two entries: one like screen (SO/SI with the set enabled first), one
@@ -135,7 +116,7 @@ TEST(TerminfoTest, EntriesCompiledByTicAreFoundAndRead) {
             "\tpairs#65536, acsc=qQxXlLkKmMjJ, rmacs=\\E[10m, smacs=\\E[11m$<5>,\n");
   const std::string compiled = dir.file("terminfo");
   ASSERT_EQ(std::system(("tic -o " + compiled + " " + dir.file("test.src") + " 2>&1").c_str()), 0);
-  ScopedEnv terminfo("TERMINFO", compiled);
+  test::ScopedEnv terminfo("TERMINFO", compiled);
 
   auto so = line_drawing_for("jqtest-so");
   ASSERT_TRUE(so);
@@ -164,9 +145,9 @@ TEST(TerminfoTest, EntriesCompiledByTicAreFoundAndRead) {
 
 TEST(TerminfoTest, NamesWithoutAnEntry) {
   test::TempDir empty;
-  ScopedEnv terminfo("TERMINFO", empty.path().string());
-  ScopedEnv dirs("TERMINFO_DIRS", empty.path().string());
-  ScopedEnv home("HOME", empty.path().string());
+  test::ScopedEnv terminfo("TERMINFO", empty.path().string());
+  test::ScopedEnv dirs("TERMINFO_DIRS", empty.path().string());
+  test::ScopedEnv home("HOME", empty.path().string());
   // xterm-like names fall back on the VT100 set (when the system's folders
   // have no entry of that name either).
   auto vt100 = line_drawing_for("xterm-jqtest-unknown");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace jq::test {
@@ -21,5 +22,27 @@ inline void unset_env(const char* name) {
   unsetenv(name);
 #endif
 }
+
+// Sets a variable for a scope and puts back what was there (or nothing).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set_env(name, value);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      set_env(name_, *old_);
+    } else {
+      unset_env(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace jq::test

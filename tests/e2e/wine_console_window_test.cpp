@@ -2,8 +2,9 @@
 // window, scrolled away from the top, as consoles with scrollback are: the
 // dialog and the result window must be drawn where the user looks. The
 // driver (programs_win32/console_window_driver.cpp) runs the job in its own
-// console under wine, reads the visible window's cells once the screen is
-// up, types one key and reports how the console was left.
+// console under wine and copies the visible window's cells to a file as
+// they change; once the whole screen is there, the test lets it type one
+// key, and the driver reports how the console was left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,9 +30,9 @@ constexpr const char* kDriver = "e2e/e2e_console_window_driver.exe";
 
 // The frame bytes of the console's code page as the characters they show.
 std::string shown_character(unsigned char byte) {
-  static const std::map<unsigned char, std::string> kBoxes = {
-      {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xBC, "╝"}, {0xC8, "╚"},
-      {0xDA, "┌"}, {0xC4, "─"}, {0xBF, "┐"}, {0xB3, "│"}, {0xD9, "┘"}, {0xC0, "└"}};
+  static const std::map<unsigned char, std::string> kBoxes = {{0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"},
+                                                              {0xBC, "╝"}, {0xC8, "╚"}, {0xDA, "┌"}, {0xC4, "─"},
+                                                              {0xBF, "┐"}, {0xB3, "│"}, {0xD9, "┘"}, {0xC0, "└"}};
   if (auto box = kBoxes.find(byte); box != kBoxes.end()) return box->second;
   return std::string(1, static_cast<char>(byte));
 }
@@ -40,8 +41,7 @@ std::string shown_character(unsigned char byte) {
 // screen checks use (red 1, green 2, blue 4, bright 8).
 int ansi_colour(int console) { return (console & 0x0A) | ((console & 1) << 2) | ((console & 4) >> 2); }
 
-// What the driver reported: its items by name, and the visible window's
-// cells when the awaited text showed.
+// What the driver wrote: its items by name, and the visible window's cells.
 struct DriverReport {
   std::map<std::string, std::string> items;
   test::TerminalScreen window;
@@ -64,7 +64,8 @@ DriverReport read_report(const std::string& text) {
       auto& row = report.window.cells[r];
       if (name == "row") {
         row.resize(std::max(row.size(), cells.size()));
-        for (std::size_t c = 0; c < cells.size(); ++c) row[c].text = shown_character(static_cast<unsigned char>(cells[c]));
+        for (std::size_t c = 0; c < cells.size(); ++c)
+          row[c].text = shown_character(static_cast<unsigned char>(cells[c]));
       } else {
         row.resize(std::max(row.size(), cells.size() / 2));
         for (std::size_t c = 0; c + 1 < cells.size(); c += 2) {
@@ -82,32 +83,26 @@ DriverReport read_report(const std::string& text) {
 
 struct WindowCase {
   const char* name;
-  bool table;           // jq.dbf in the folder, or none (the open error's dialog)
-  const char* awaited;  // the text the driver waits for in the window
-  const char* key;      // then typed
+  bool table;       // jq.dbf in the folder, or none (the open error's dialog)
+  const char* key;  // typed once the screen is whole
   int exit_code;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
+// The screen the job shows first: the result window, or the dialog of the
+// missing table.
+::testing::AssertionResult shows_first_screen(const test::TerminalScreen& s, bool table) {
+  if (s.cells.size() != 25 || s.cells[0].size() != 80) {
+    return ::testing::AssertionFailure() << "the window is " << s.cells.size() << " rows";
+  }
+  if (table) return test::shows_result_window(s, 1);
+  return test::shows_dialog(s, {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"},
+                            {"Quit", "Retry", "Default"});
+}
+
 class WineConsoleWindowTest : public ::testing::TestWithParam<WindowCase> {
  protected:
-  // Runs the driver in `folder`, inside a console of wine's own (wine from
-  // a terminal with its output in a file), and reads its report.
-  DriverReport drive(const test::TempDir& folder, const WindowCase& c) {
-    const std::filesystem::path report = folder.path() / "driver-report.txt";
-    const std::filesystem::path output = folder.path() / "driver-output.txt";
-    test::JobInTerminal run(folder.path(), wine_.shell_command({kDriver, c.awaited, c.key, report.filename().string()}) + " > " +
-                                               test::shell_quote(output.string()) + " 2>&1");
-    auto end = run.wait_for_end(4 * test::kPatienceMs);
-    EXPECT_TRUE(end.has_value()) << "the driver did not end:\n" << test::file_text(output);
-    if (end.has_value()) EXPECT_EQ(end->exit_code, 0) << test::file_text(output);
-    DriverReport r = read_report(test::file_text(report));
-    std::filesystem::remove(report);
-    std::filesystem::remove(output);
-    return r;
-  }
-
   const test::WineRunner wine_;
 };
 
@@ -120,24 +115,37 @@ TEST_P(WineConsoleWindowTest, TheScreenIsDrawnInTheVisibleWindowAndTheConsoleCom
   table.record(job_record(' ', "jeden", "  1")).record(job_record(' ', "dwa", "  7"));
   if (c.table) folder.write("jq.dbf", table.bytes());
 
-  const DriverReport r = drive(folder, c);
-  ASSERT_EQ(r.items.count("seen"), 1u) << "no report";
-  ASSERT_EQ(r.items.at("seen"), "1") << "\"" << c.awaited << "\" never showed in the window";
-  EXPECT_EQ(r.items.at("window-while"), "0 0 24 79") << "the window, 80 x 25, at the buffer's top-left";
-  ASSERT_EQ(r.window.cells.size(), 25u);
-  const test::TerminalScreen& seen = r.window;
-  if (c.table) {
-    EXPECT_TRUE(test::shows_result_window(seen, 1));
-  } else {
-    EXPECT_TRUE(test::shows_dialog(seen, {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"},
-                                   {"Quit", "Retry", "Default"}));
-  }
+  // The driver runs inside a console of wine's own: wine from a terminal
+  // with its output in a file.
+  const std::filesystem::path output = folder.path() / "driver-output.txt";
+  test::JobInTerminal run(folder.path(), wine_.shell_command({kDriver, c.key, "driver-report.txt"}) + " > " +
+                                             test::shell_quote(output.string()) + " 2>&1");
+  // The screen is drawn piece by piece: the window's copy is taken as
+  // whole once it shows all of it.
+  auto window = [&] { return read_report(test::file_text(folder.path() / "window.txt")); };
+  test::eventually([&] { return static_cast<bool>(shows_first_screen(window().window, c.table)); },
+                   2 * test::kPatienceMs);
+  const DriverReport seen = window();
+  folder.write("go", "");
+  auto end = run.wait_for_end(2 * test::kPatienceMs);
+  ASSERT_TRUE(end.has_value()) << "the driver did not end:\n" << test::file_text(output);
+  EXPECT_EQ(end->exit_code, 0) << test::file_text(output);
 
+  EXPECT_EQ(seen.items.count("window") ? seen.items.at("window") : "", "0 0 24 79")
+      << "the window, 80 x 25, at the buffer's top-left";
+  EXPECT_TRUE(shows_first_screen(seen.window, c.table));
+
+  const DriverReport r = read_report(test::file_text(folder.path() / "driver-report.txt"));
+  ASSERT_EQ(r.items.count("typed"), 1u) << test::file_text(output);
+  EXPECT_EQ(r.items.at("typed"), "1") << "the job ended before the key";
   EXPECT_EQ(r.items.at("exit"), std::to_string(c.exit_code));
   EXPECT_EQ(r.items.at("buffer-after"), "120 150") << "the buffer keeps its size";
   EXPECT_EQ(r.items.at("window-after"), "0 0 24 79") << "the window keeps its size, at the top-left";
   EXPECT_EQ(r.items.at("below"), "scrollback below") << "rows below the window are left as they were";
   EXPECT_EQ(r.items.at("right"), "right of it") << "columns right of the window are left as they were";
+  for (const char* name : {"window.txt", "go", "driver-report.txt", "driver-output.txt"}) {
+    std::filesystem::remove(folder.path() / name);
+  }
   if (c.table) {
     EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(table.bytes(), table, 1, "  2"));
   } else {
@@ -146,9 +154,9 @@ TEST_P(WineConsoleWindowTest, TheScreenIsDrawnInTheVisibleWindowAndTheConsoleCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WineConsoleWindowTest,
-                         ::testing::Values(WindowCase{"ResultWindowThenAKey", true, "pozycji", "x", 0},
-                                           WindowCase{"ResultWindowThenAltC", true, "pozycji", "alt-c", 0},
-                                           WindowCase{"MissingTableDialogThenQuit", false, "(DOS Error 2)", "q", 1}),
+                         ::testing::Values(WindowCase{"ResultWindowThenAKey", true, "x", 0},
+                                           WindowCase{"ResultWindowThenAltC", true, "alt-c", 0},
+                                           WindowCase{"MissingTableDialogThenQuit", false, "q", 1}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
 }  // namespace

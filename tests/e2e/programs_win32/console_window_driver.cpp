@@ -1,22 +1,25 @@
 // Test-only Windows program: runs jqjob.exe in this program's own console
 // after giving that console a buffer taller and wider than its window and
 // scrolling the window away from the top, as a user's console with
-// scrollback is. It watches the console's visible window (what the user
-// sees) until a text appears there, writes that window's cells to a
-// report, types one key into the console, and reports the job's exit code,
-// the console's sizes afterwards and what the buffer holds outside the
-// window.
+// scrollback is. While the job runs it copies the console's visible window
+// (what the user sees) to window.txt whenever it changes, so the test can
+// wait for the screen state it needs; once the test creates the file "go"
+// it types one key into the console, waits for the job's end and reports
+// its exit code, the console's sizes afterwards and what the buffer holds
+// outside the window.
 //
-//   e2e_console_window_driver.exe TEXT KEY REPORT
+//   e2e_console_window_driver.exe KEY REPORT
 //
-// TEXT: what to wait for in the window ("pozycji", "(DOS Error 2)");
 // KEY: "q", "x" or "alt-c". jqjob.exe is found beside this program's
-// folder (build-win/e2e/.. ). The report, one item a line:
+// folder (build-win/e2e/.. ). window.txt, replaced whole each time:
 //
-//   seen 1|0                whether TEXT appeared in the window
-//   window-while T L B R    the window's rectangle when it did
-//   row N <80 cells>        each row of the window then: the character
-//   attr N <80 hex pairs>   bytes and their attributes
+//   window T L B R          the window's rectangle
+//   row N <cells>           each row of the window: the character bytes
+//   attr N <hex pairs>      and their attributes
+//
+// The report, one item a line:
+//
+//   typed 1|0               whether "go" came before the job ended
 //   exit CODE
 //   buffer-after COLUMNS ROWS
 //   window-after T L B R
@@ -56,8 +59,8 @@ Cells read_cells(HANDLE output, SMALL_RECT region) {
   const int height = region.Bottom - region.Top + 1;
   std::vector<CHAR_INFO> raw(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   Cells cells;
-  if (!ReadConsoleOutputA(output, raw.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
-                          COORD{0, 0}, &region)) {
+  if (!ReadConsoleOutputA(output, raw.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                          &region)) {
     return cells;
   }
   for (const CHAR_INFO& c : raw) {
@@ -110,6 +113,37 @@ void type_key(HANDLE input, const std::string& key) {
   WriteConsoleInputA(input, records, 2, &written);
 }
 
+// The visible window's cells in window.txt's form.
+std::string window_text(HANDLE output) {
+  const SMALL_RECT window = window_of(output);
+  const Cells shown = read_cells(output, window);
+  const int width = window.Right - window.Left + 1;
+  std::string text = "window " + rectangle(window) + "\n";
+  for (int r = 0; width > 0 && r <= window.Bottom - window.Top; ++r) {
+    const std::size_t first = static_cast<std::size_t>(r * width);
+    if (first + static_cast<std::size_t>(width) > shown.attributes.size()) break;
+    text += "row " + std::to_string(r) + " " + shown.characters.substr(first, static_cast<std::size_t>(width)) + "\n";
+    text += "attr " + std::to_string(r) + " ";
+    for (int c = 0; c < width; ++c) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", shown.attributes[first + static_cast<std::size_t>(c)] & 0xFF);
+      text += hex;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Replaces `name` whole, so a reader never sees half of it.
+void publish(const char* name, const std::string& text) {
+  const std::string temporary = std::string(name) + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary);
+    out << text;
+  }
+  MoveFileExA(temporary.c_str(), name, MOVEFILE_REPLACE_EXISTING);
+}
+
 std::string job_path() {
   char own[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, own, MAX_PATH);
@@ -122,13 +156,12 @@ std::string job_path() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: e2e_console_window_driver TEXT KEY REPORT\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: e2e_console_window_driver KEY REPORT\n");
     return 2;
   }
-  const std::string wanted = argv[1];
-  const std::string key = argv[2];
-  std::ofstream report(argv[3], std::ios::binary);
+  const std::string key = argv[1];
+  std::ofstream report(argv[2], std::ios::binary);
   HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -154,32 +187,25 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The window as the user sees it, until the text shows there or the
-  // job ends without it.
+  // The window as the user sees it, until the test has seen what it
+  // waits for or the job ends.
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  SMALL_RECT window{};
-  Cells shown;
-  bool seen = false;
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    window = window_of(output);
-    shown = read_cells(output, window);
-    seen = shown.characters.find(wanted) != std::string::npos;
-    if (!seen && WaitForSingleObject(job.hProcess, 20) == WAIT_OBJECT_0) break;
-  }
-  report << "seen " << (seen ? 1 : 0) << "\n";
-  report << "window-while " << rectangle(window) << "\n";
-  const int width = window.Right - window.Left + 1;
-  for (int r = 0; width > 0 && r <= window.Bottom - window.Top; ++r) {
-    report << "row " << r << " " << shown.characters.substr(static_cast<std::size_t>(r * width), width) << "\n";
-    report << "attr " << r << " ";
-    for (int c = 0; c < width; ++c) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02X", shown.attributes[static_cast<std::size_t>(r * width + c)] & 0xFF);
-      report << hex;
+  std::string last;
+  bool typed = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string now = window_text(output);
+    if (now != last) {
+      publish("window.txt", now);
+      last = now;
     }
-    report << "\n";
+    if (GetFileAttributesA("go") != INVALID_FILE_ATTRIBUTES) {
+      type_key(input, key);
+      typed = true;
+      break;
+    }
+    if (WaitForSingleObject(job.hProcess, 20) == WAIT_OBJECT_0) break;
   }
-  if (seen) type_key(input, key);
+  report << "typed " << (typed ? 1 : 0) << "\n";
 
   DWORD code = 259;
   if (WaitForSingleObject(job.hProcess, static_cast<DWORD>(kPatience.count() * 1000)) == WAIT_OBJECT_0) {

@@ -143,11 +143,17 @@ class JobInTerminal {
                               shell_quote(info("start").string()) + "; exec " + command_;
     const std::string status = shell_quote(info("status").string());
     const std::string modes = "stty -g > " + shell_quote(info("modes").string());
+    // A Windows program's terminal is given back by wine's console, a
+    // process of its own, a moment after the program has ended: the modes
+    // after are taken once they are those before, or when 5 s have passed
+    // without it (then they show what was left).
+    const std::string settle = "i=0; while [ \"$(stty -g)\" != \"$(cat " + shell_quote(info("modes.before").string()) +
+                               ")\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; ";
     return "sh -c " +
            shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
-                       shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; " + modes +
-                       ".after; echo \"$rc $(cat " + shell_quote(info("start").string()) + ") $(date +%s%N)\" > " +
-                       status + ".new; mv " + status + ".new " + status + "; exec sleep 3600");
+                       shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; " + settle +
+                       modes + ".after; echo \"$rc $(cat " + shell_quote(info("start").string()) +
+                       ") $(date +%s%N)\" > " + status + ".new; mv " + status + ".new " + status + "; exec sleep 3600");
   }
 
   std::filesystem::path folder_;

@@ -51,7 +51,7 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   ASSERT_EQ(kopie(kRecords), "  0") << "the pass was over before the keys were typed";
   job.terminal().send_keys(std::vector<std::string>(2 * kHeld + 3, "x"));
   ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }));
-  const std::int64_t pass_ended_ns = test::wall_clock_ns();
+  const std::int64_t pass_ended_ns = test::uptime_ns();
   auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_code, 0);

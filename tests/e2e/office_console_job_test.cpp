@@ -122,7 +122,7 @@ TEST_P(ConsoleJobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) 
 
   auto job = test::job_in_terminal(kind, folder.path());
   ASSERT_TRUE(job->wait_for_text("pozycji", test::start_patience_ms(kind))) << job->terminal().plain();
-  const std::int64_t seen_ns = test::wall_clock_ns();
+  const std::int64_t seen_ns = test::uptime_ns();
   EXPECT_TRUE(shows_result_window_soon(kind, *job, c.count));
   EXPECT_TRUE(job->running()) << "the window must wait for a key";
 
@@ -168,7 +168,7 @@ TEST_P(ConsoleJobTest, WithoutAKeyTheWindowClosesByItselfAfterFiveSeconds) {
 
   auto job = test::job_in_terminal(kind, folder.path());
   ASSERT_TRUE(job->wait_for_text("pozycji", test::start_patience_ms(kind))) << job->terminal().plain();
-  const std::int64_t seen_ns = test::wall_clock_ns();
+  const std::int64_t seen_ns = test::uptime_ns();
   EXPECT_TRUE(shows_result_window_soon(kind, *job, 1));
   auto end = job->wait_for_end();
   ASSERT_TRUE(end.has_value()) << "the window never closed";

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -26,10 +27,17 @@ namespace jq::test {
 
 inline std::string job_program() { return std::string(JQ_BUILD_DIR) + "/jqjob"; }
 
-inline std::int64_t wall_clock_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+// The clock that the terminal tests date a job's start and end by, on
+// both sides: the time since boot, which no setting of the system's date
+// moves (a clock stepped during a run would otherwise make a second of
+// waiting look like ten). The shell reads it from /proc/uptime (10 ms
+// steps, plenty for bounds of a second and more).
+inline std::int64_t uptime_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+inline constexpr const char* kShellUptimeNs = "awk '{printf \"%.0f\\n\", $1 * 1e9}' /proc/uptime";
 
 // The name the terminal tests have long read files by.
 inline std::string file_text(const std::filesystem::path& path) { return read_file(path); }
@@ -39,7 +47,7 @@ class JobInTerminal {
   struct End {
     int exit_code = -1;
     std::int64_t duration_ms = 0;  // from the exec of the job to its end
-    std::int64_t end_ns = 0;       // when it ended, by wall_clock_ns()
+    std::int64_t end_ns = 0;       // when it ended, by uptime_ns()
   };
 
   explicit JobInTerminal(const std::filesystem::path& folder) : JobInTerminal(folder, shell_quote(job_program())) {}
@@ -86,7 +94,7 @@ class JobInTerminal {
           return static_cast<bool>(in >> start) && start > 0;
         },
         kPatienceMs);
-    return (wall_clock_ns() - start) / 1000000;
+    return (uptime_ns() - start) / 1000000;
   }
 
   // The exit code and duration once the job has ended; nothing at the
@@ -139,8 +147,8 @@ class JobInTerminal {
   // can still be read; it writes the status file in one rename, so a
   // reader never sees half of it.
   std::string wrapper() const {
-    const std::string inner = "echo $$ > " + shell_quote(info("pid").string()) + "; date +%s%N > " +
-                              shell_quote(info("start").string()) + "; exec " + command_;
+    const std::string inner = "echo $$ > " + shell_quote(info("pid").string()) + "; " + std::string(kShellUptimeNs) +
+                              " > " + shell_quote(info("start").string()) + "; exec " + command_;
     const std::string status = shell_quote(info("status").string());
     const std::string modes = "stty -g > " + shell_quote(info("modes").string());
     // A Windows program's terminal is given back by wine's console, a
@@ -149,11 +157,11 @@ class JobInTerminal {
     // without it (then they show what was left).
     const std::string settle = "i=0; while [ \"$(stty -g)\" != \"$(cat " + shell_quote(info("modes.before").string()) +
                                ")\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; ";
-    return "sh -c " +
-           shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
-                       shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; " + settle +
-                       modes + ".after; echo \"$rc $(cat " + shell_quote(info("start").string()) +
-                       ") $(date +%s%N)\" > " + status + ".new; mv " + status + ".new " + status + "; exec sleep 3600");
+    return "sh -c " + shell_quote("cd " + shell_quote(folder_.string()) + " || exit 97; " + modes + ".before; sh -c " +
+                                  shell_quote(inner) + " 2>" + shell_quote(info("stderr").string()) + "; rc=$?; " +
+                                  settle + modes + ".after; echo \"$rc $(cat " + shell_quote(info("start").string()) +
+                                  ") $(" + std::string(kShellUptimeNs) + ")\" > " + status + ".new; mv " + status +
+                                  ".new " + status + "; exec sleep 3600");
   }
 
   std::filesystem::path folder_;

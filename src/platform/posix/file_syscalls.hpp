@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/call_table_guard.hpp"
+
 namespace jq::platform::posix {
 
 struct FileSyscalls {
@@ -31,16 +33,7 @@ FileSyscalls& file_syscalls();
 // The real calls, to restore entries from.
 const FileSyscalls& real_file_syscalls();
 
-// Restores the real table when it goes out of scope.
-class FileSyscallsGuard {
- public:
-  FileSyscallsGuard() : saved_(file_syscalls()) {}
-  ~FileSyscallsGuard() { file_syscalls() = saved_; }
-  FileSyscallsGuard(const FileSyscallsGuard&) = delete;
-  FileSyscallsGuard& operator=(const FileSyscallsGuard&) = delete;
-
- private:
-  FileSyscalls saved_;
-};
+// Restores the table as it was when it goes out of scope.
+using FileSyscallsGuard = CallTableGuard<FileSyscalls, file_syscalls>;
 
 }  // namespace jq::platform::posix

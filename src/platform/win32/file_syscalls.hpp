@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/call_table_guard.hpp"
+
 namespace jq::platform::win32 {
 
 struct FileSyscalls {
@@ -29,15 +31,6 @@ FileSyscalls& file_syscalls();
 const FileSyscalls& real_file_syscalls();
 
 // Restores the table as it was when it goes out of scope.
-class FileSyscallsGuard {
- public:
-  FileSyscallsGuard() : saved_(file_syscalls()) {}
-  ~FileSyscallsGuard() { file_syscalls() = saved_; }
-  FileSyscallsGuard(const FileSyscallsGuard&) = delete;
-  FileSyscallsGuard& operator=(const FileSyscallsGuard&) = delete;
-
- private:
-  FileSyscalls saved_;
-};
+using FileSyscallsGuard = CallTableGuard<FileSyscalls, file_syscalls>;
 
 }  // namespace jq::platform::win32

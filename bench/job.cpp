@@ -79,6 +79,7 @@ long baseline_pass(const std::string& path) {
 struct ProcessRun {
   double seconds = 0;
   double cpu_seconds = 0;  // user + system
+  double user_seconds = 0;
   long peak_kb = 0;
   int exit_code = -1;
   std::string terminal_output;  // jqjob only
@@ -91,7 +92,8 @@ void finish(pid_t pid, ProcessRun& run) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  run.user_seconds = seconds_of(usage.ru_utime);
+  run.cpu_seconds = run.user_seconds + seconds_of(usage.ru_stime);
   run.peak_kb = usage.ru_maxrss;
 }
 
@@ -230,8 +232,10 @@ int main(int argc, char** argv) {
     cpu_ratios.push_back(job.cpu_seconds / base.cpu_seconds);
     peak_kb = std::max(peak_kb, job.peak_kb);
     std::printf(
-        "run %d: jqjob %.3f s (cpu %.3f s, peak %ld KB), baseline %.3f s (cpu %.3f s, peak %ld KB), ratio %.3f\n",
-        run + 1, job.seconds, job.cpu_seconds, job.peak_kb, base.seconds, base.cpu_seconds, base.peak_kb, ratio);
+        "run %d: jqjob %.3f s (cpu %.3f s, user %.3f s, peak %ld KB), baseline %.3f s (cpu %.3f s, user %.3f s, peak "
+        "%ld KB), ratio %.3f, cpu ratio %.3f\n",
+        run + 1, job.seconds, job.cpu_seconds, job.user_seconds, job.peak_kb, base.seconds, base.cpu_seconds,
+        base.user_seconds, base.peak_kb, ratio, job.cpu_seconds / base.cpu_seconds);
   }
   std::sort(ratios.begin(), ratios.end());
   std::sort(cpu_ratios.begin(), cpu_ratios.end());

@@ -1,6 +1,7 @@
 #include "console/console_state.hpp"
 
 #include "console/null_device.hpp"
+#include "platform/hot_path.hpp"
 
 namespace jq {
 
@@ -12,16 +13,24 @@ std::unique_ptr<ConsoleDevice> started_null_device() {
   return device;
 }
 
-}  // namespace
+// Set by the first use. The job's statements reach the state at every
+// statement, so the usual case is a test of this pointer rather than of a
+// guard for the local below.
+constinit ConsoleState* g_state = nullptr;
 
-ConsoleState& console_state() {
+ConsoleState& first_console_state() {
   static ConsoleState state = [] {
     ConsoleState s;
     s.device = started_null_device();
     return s;
   }();
+  g_state = &state;
   return state;
 }
+
+}  // namespace
+
+JQ_HOT_PATH ConsoleState& console_state() { return g_state != nullptr ? *g_state : first_console_state(); }
 
 ConsoleDevice& console_device() { return *console_state().device; }
 

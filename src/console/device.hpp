@@ -80,9 +80,13 @@ class ConsoleDevice {
   // millisecond tick. A device that plays its input from a script may run
   // a clock of its own, so that waiting costs no real time.
   virtual std::int64_t now_ms() const;
-  // A cheaper, coarser tick (a few milliseconds) on the same terms, for
-  // what runs at every statement of a program; a device with a clock of
-  // its own gives that clock here too.
+  // A cheaper, coarser tick on the same terms, for what runs at every
+  // statement of a program: the system's coarse clock (a few milliseconds
+  // behind at most), read at every kCallsPerTickRead-th call, its reading
+  // given again in between. A statement then costs a clock read only now
+  // and then, and a look that is due waits at most that many statements.
+  // A device with a clock of its own gives that clock here, at every call.
+  static constexpr int kCallsPerTickRead = 16;
   virtual std::int64_t tick_ms() const;
   // False when keys can never come (no terminal, or it hung up): a wait
   // without a time limit would then never end.
@@ -96,6 +100,10 @@ class ConsoleDevice {
   virtual int mouse_column() const = 0;
 
   virtual std::string_view driver_name() const = 0;
+
+ private:
+  mutable int calls_until_tick_read_ = 0;
+  mutable std::int64_t last_tick_ms_ = 0;
 };
 
 }  // namespace jq

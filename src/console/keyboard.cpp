@@ -5,6 +5,7 @@
 
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
+#include "platform/hot_path.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/settings.hpp"
 
@@ -104,11 +105,11 @@ Item INKEY(std::span<const Item> arguments) {
   return Item(s.typeahead.take());
 }
 
-void poll_console() {
+JQ_HOT_PATH void poll_console() {
   ConsoleState& s = console_state();
   // Runs at every statement of the job: a cheap tick is enough to tell
   // whether 5 ms have passed.
-  std::int64_t now = console_device().tick_ms();
+  std::int64_t now = s.device->tick_ms();
   if (now - s.last_look_ms < kLookEveryMs) return;
   s.last_look_ms = now;
   if (!setting_flag(Set::cancel)) return;

@@ -6,6 +6,7 @@
 #include "console/screen.hpp"
 #include "job/locks.hpp"
 #include "job/message_window.hpp"
+#include "platform/hot_path.hpp"
 #include "runtime/arithmetic.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/compare.hpp"
@@ -40,7 +41,7 @@ void MAIN() {
   frame.at(9);
 }
 
-Item INIT_DBF() {
+JQ_HOT_PATH Item INIT_DBF() {
   ProcFrame frame("INIT_DBF", kModule);
   // The constants of the loop, built once rather than once per record.
   const Item one(1);

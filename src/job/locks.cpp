@@ -3,6 +3,7 @@
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
 #include "job/message_window.hpp"
+#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/compare.hpp"
 #include "runtime/text.hpp"
@@ -21,7 +22,7 @@ void pause_seconds(double seconds) { INKEY(args(seconds)); }
 // REC_LOCK, FIL_LOCK and ADD_REC share one shape: one attempt at once,
 // then attempts half a second apart until the budget is spent.
 template <class Attempt>
-Item retry_half_seconds(ProcFrame& frame, const Item& wait, Attempt attempt) {
+JQ_HOT_PATH Item retry_half_seconds(ProcFrame& frame, const Item& wait, Attempt attempt) {
   frame.at(1);
   if (attempt()) return Item(true);
   frame.at(2);
@@ -74,7 +75,7 @@ Item NET_USE(const Item& file, const Item& alias, const Item& exclusive, const I
   return Item(false);
 }
 
-Item REC_LOCK(const Item& wait) {
+JQ_HOT_PATH Item REC_LOCK(const Item& wait) {
   ProcFrame frame("REC_LOCK", kModule);
   return retry_half_seconds(frame, wait, [] { return RLOCK().as_logical(); });
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/settings.hpp"
@@ -66,11 +67,9 @@ Item floating_result(double value, int decimals) {
   return Item::floating(value, Item::floating_width(value), decimals);
 }
 
-Item integer_result(std::optional<Int> exact, double approximate) {
+JQ_HOT_PATH Item integer_result(std::optional<Int> exact, double approximate) {
   return exact ? Item::from_int(*exact) : floating_result(approximate, 0);
 }
-
-bool both_integers(const Item& left, const Item& right) { return left.is_integer() && right.is_integer(); }
 
 Item raise_for_substitution(int gencode, int subcode, const Operator& op, const Item& left, const Item& right) {
   ErrorObject error = new_runtime_error({.gencode = gencode,
@@ -89,7 +88,7 @@ int decimals_setting() { return static_cast<int>(std::max<std::int64_t>(setting_
 
 }  // namespace
 
-Item item_add(const Item& left, const Item& right) {
+JQ_HOT_PATH Item item_add(const Item& left, const Item& right) {
   if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
   if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
   if (both_integers(left, right)) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/hot_path.hpp"
 #include "runtime/run_state.hpp"
 
 namespace jq {
@@ -15,13 +16,13 @@ std::vector<FrameInfo>& frames() { return g_frames; }
 void (*g_statement_hook)() = nullptr;
 }  // namespace
 
-ProcFrame::ProcFrame(const char* name, const char* module) : index_(frames().size()) {
+JQ_HOT_PATH ProcFrame::ProcFrame(const char* name, const char* module) : index_(frames().size()) {
   frames().push_back(FrameInfo{name, module, 0});
 }
 
-ProcFrame::~ProcFrame() { frames().resize(index_); }
+JQ_HOT_PATH ProcFrame::~ProcFrame() { frames().resize(index_); }
 
-void ProcFrame::at(int line) {
+JQ_HOT_PATH void ProcFrame::at(int line) {
   frames()[index_].line = line;
   if (g_statement_hook != nullptr) g_statement_hook();
   if (quit_requested()) throw QuitUnwind{};

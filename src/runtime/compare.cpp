@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/settings.hpp"
@@ -85,6 +86,7 @@ bool compare_or_raise(const Item& left, const Item& right, int subcode, const ch
 }  // namespace
 
 bool item_equals(const Item& left, const Item& right) {
+  if (both_integers(left, right)) return left.as_int64() == right.as_int64();
   if (left.is_nil() || right.is_nil()) return left.is_nil() && right.is_nil();
   return compare_or_raise(left, right, 1071, "=", [](Order o) { return o == Order::equal; });
 }
@@ -97,19 +99,23 @@ bool item_exactly_equals(const Item& left, const Item& right) {
   return compare_or_raise(left, right, 1070, "==", [](Order o) { return o == Order::equal; });
 }
 
-bool item_greater(const Item& left, const Item& right) {
+JQ_HOT_PATH bool item_greater(const Item& left, const Item& right) {
+  if (both_integers(left, right)) return left.as_int64() > right.as_int64();
   return compare_or_raise(left, right, 1075, ">", [](Order o) { return o == Order::greater; });
 }
 
 bool item_less(const Item& left, const Item& right) {
+  if (both_integers(left, right)) return left.as_int64() < right.as_int64();
   return compare_or_raise(left, right, 1073, "<", [](Order o) { return o == Order::less; });
 }
 
 bool item_greater_equal(const Item& left, const Item& right) {
+  if (both_integers(left, right)) return left.as_int64() >= right.as_int64();
   return compare_or_raise(left, right, 1076, ">=", [](Order o) { return o != Order::less; });
 }
 
 bool item_less_equal(const Item& left, const Item& right) {
+  if (both_integers(left, right)) return left.as_int64() <= right.as_int64();
   return compare_or_raise(left, right, 1074, "<=", [](Order o) { return o != Order::greater; });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/hot_path.hpp"
 #include "runtime/settings.hpp"
 
 namespace jq {
@@ -20,36 +21,36 @@ int digit_count(std::int64_t value) {
   return digits;
 }
 
-// Widths fit the display attribute's byte. Above 99 is a maker's true
-// width, too wide to show; only exactly 99 is the overflow mark.
-std::uint8_t held_width(int width) {
-  if (width < 0) return 0;
-  if (width > Item::kOverflowWidth) return Item::kWidestWidth;
-  return static_cast<std::uint8_t>(width);
+}  // namespace
+
+ItemElements::ItemElements(std::vector<Item> elements) : elements_(new std::vector<Item>(std::move(elements))) {}
+
+ItemElements::ItemElements(const ItemElements& other)
+    : elements_(other.elements_ != nullptr ? new std::vector<Item>(*other.elements_) : nullptr) {}
+
+ItemElements& ItemElements::operator=(const ItemElements& other) {
+  // The copy is made before the old elements go: `other` may be one of them.
+  ItemElements copy(other);
+  return *this = std::move(copy);
 }
 
-}  // namespace
+JQ_HOT_PATH void ItemElements::release() {
+  delete elements_;
+  elements_ = nullptr;
+}
 
 int Item::floating_width(double value) {
   if (std::isnan(value) || value >= 10000000000.0 || value <= -999999999.0) return 20;
   return 10;
 }
 
-Item Item::from_int(std::int64_t value) {
-  Item item;
-  item.integer_ = value;
-  if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-    item.type_ = ItemType::integer;
-    item.width_ = value <= -1000000000 ? 20 : 10;
+void Item::set_long_integer(std::int64_t value) {
+  type_ = ItemType::long_integer;
+  if (value < 0) {
+    width_ = 20;
   } else {
-    item.type_ = ItemType::long_integer;
-    if (value < 0) {
-      item.width_ = 20;
-    } else {
-      item.width_ = static_cast<std::uint8_t>(value > 999999999 ? digit_count(value) : 10);
-    }
+    width_ = static_cast<std::uint8_t>(value > 999999999 ? digit_count(value) : 10);
   }
-  return item;
 }
 
 Item Item::from_double(double value, int decimals) {
@@ -70,35 +71,11 @@ Item Item::floating(double value, int width, int decimals) {
   return item;
 }
 
-Item Item::integer(std::int64_t value, int width) {
-  Item item = from_int(value);
-  item.width_ = held_width(width);
-  return item;
-}
-
-std::int64_t Item::as_int64() const {
-  switch (type_) {
-    case ItemType::integer:
-    case ItemType::long_integer:
-    case ItemType::date: return integer_;
-    case ItemType::floating: {
-      if (std::isnan(floating_)) return 0;
-      if (floating_ >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-      if (floating_ <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-      return static_cast<std::int64_t>(floating_);
-    }
-    default: return 0;
-  }
-}
-
-double Item::as_double() const {
-  switch (type_) {
-    case ItemType::integer:
-    case ItemType::long_integer:
-    case ItemType::date: return static_cast<double>(integer_);
-    case ItemType::floating: return floating_;
-    default: return 0.0;
-  }
+std::int64_t Item::floating_as_int64() const {
+  if (type_ != ItemType::floating || std::isnan(floating_)) return 0;
+  if (floating_ >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (floating_ <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(floating_);
 }
 
 const std::string& Item::as_string() const {
@@ -108,7 +85,8 @@ const std::string& Item::as_string() const {
 
 const std::vector<Item>& Item::as_array() const {
   static const std::vector<Item> kEmpty;
-  return type_ == ItemType::array ? array_ : kEmpty;
+  const std::vector<Item>* elements = array_.get();
+  return type_ == ItemType::array && elements != nullptr ? *elements : kEmpty;
 }
 
 char Item::type_letter() const {

@@ -13,6 +13,38 @@
 
 namespace jq {
 
+class Item;
+
+// The elements of an array Item, held through a pointer: every other Item
+// carries one null pointer instead of a vector, and ends with a test of
+// it. Copied with the Item that holds it.
+class ItemElements {
+ public:
+  ItemElements() = default;
+  explicit ItemElements(std::vector<Item> elements);
+  ItemElements(const ItemElements& other);
+  ItemElements& operator=(const ItemElements& other);
+  ItemElements(ItemElements&& other) noexcept : elements_(other.elements_) { other.elements_ = nullptr; }
+  ItemElements& operator=(ItemElements&& other) noexcept {
+    if (this != &other) {
+      if (elements_ != nullptr) release();
+      elements_ = other.elements_;
+      other.elements_ = nullptr;
+    }
+    return *this;
+  }
+  ~ItemElements() {
+    if (elements_ != nullptr) release();
+  }
+
+  const std::vector<Item>* get() const { return elements_; }
+
+ private:
+  void release();
+
+  std::vector<Item>* elements_ = nullptr;  // owned
+};
+
 enum class ItemType : std::uint8_t {
   nil,
   logical,
@@ -36,9 +68,11 @@ class Item {
 
   Item() = default;  // NIL
   Item(bool value) : type_(ItemType::logical), logical_(value) {}
-  Item(int value) { *this = from_int(value); }
-  Item(long value) { *this = from_int(value); }
-  Item(long long value) { *this = from_int(value); }
+  // Integers are made in place: the job makes one for nearly every
+  // statement it runs.
+  Item(int value) { set_int(value); }
+  Item(long value) { set_int(value); }
+  Item(long long value) { set_int(value); }
   Item(double value) { *this = from_double(value); }
   Item(const char* text) : type_(ItemType::string), string_(text) {}
   Item(std::string text) : type_(ItemType::string), string_(std::move(text)) {}
@@ -48,7 +82,11 @@ class Item {
   // An integer result of the runtime: 32-bit when it fits (width 10, or 20
   // at -1,000,000,000 and below), 64-bit otherwise (width = its digits above
   // 999,999,999; 20 when negative).
-  static Item from_int(std::int64_t value);
+  static Item from_int(std::int64_t value) {
+    Item item;
+    item.set_int(value);
+    return item;
+  }
   // A floating result made without an explicit width: width 10, or 20 from
   // 10,000,000,000 up, at -999,999,999 and below, and for NaN. Decimals as
   // given, or the decimals setting when negative. With 0 decimals a whole
@@ -60,7 +98,12 @@ class Item {
   // A number with attributes fixed by its maker (a field, STR's caller).
   // Widths above 99 become kWidestWidth; exactly 99 is the overflow mark.
   static Item floating(double value, int width, int decimals);
-  static Item integer(std::int64_t value, int width);
+  static Item integer(std::int64_t value, int width) {
+    Item item;
+    item.set_int(value);
+    item.width_ = held_width(width);
+    return item;
+  }
   static Item date(std::int32_t julian_day) {
     Item item;
     item.type_ = ItemType::date;
@@ -83,8 +126,9 @@ class Item {
   // Accessors; each returns a neutral value for another type (false, 0, "",
   // empty array), so callers test the type first where it matters.
   bool as_logical() const { return type_ == ItemType::logical && logical_; }
-  std::int64_t as_int64() const;  // floating values are cut toward zero
-  double as_double() const;
+  // Floating values are cut toward zero.
+  std::int64_t as_int64() const { return holds_integer() ? integer_ : floating_as_int64(); }
+  double as_double() const { return holds_integer() ? static_cast<double>(integer_) : floating_as_double(); }
   const std::string& as_string() const;
   std::int32_t as_date() const { return type_ == ItemType::date ? static_cast<std::int32_t>(integer_) : 0; }
   const std::vector<Item>& as_array() const;
@@ -96,6 +140,30 @@ class Item {
   char type_letter() const;
 
  private:
+  // Widths fit the display attribute's byte. Above 99 is a maker's true
+  // width, too wide to show; only exactly 99 is the overflow mark.
+  static std::uint8_t held_width(int width) {
+    if (width < 0) return 0;
+    if (width > kOverflowWidth) return kWidestWidth;
+    return static_cast<std::uint8_t>(width);
+  }
+  void set_int(std::int64_t value) {
+    integer_ = value;
+    if (value >= INT32_MIN && value <= INT32_MAX) {
+      type_ = ItemType::integer;
+      width_ = value <= -1000000000 ? 20 : 10;
+    } else {
+      set_long_integer(value);
+    }
+  }
+  void set_long_integer(std::int64_t value);
+  // Integer kinds and dates hold their value in integer_.
+  bool holds_integer() const {
+    return type_ == ItemType::integer || type_ == ItemType::long_integer || type_ == ItemType::date;
+  }
+  std::int64_t floating_as_int64() const;
+  double floating_as_double() const { return type_ == ItemType::floating ? floating_ : 0.0; }
+
   ItemType type_ = ItemType::nil;
   bool logical_ = false;
   std::uint8_t width_ = 0;
@@ -103,8 +171,12 @@ class Item {
   std::int64_t integer_ = 0;  // integer kinds and dates
   double floating_ = 0.0;
   std::string string_;
-  std::vector<Item> array_;
+  ItemElements array_;
 };
+
+// Two integers: the pairing the operators decide without their general
+// rules, as a pass over numeric fields meets it at every record.
+inline bool both_integers(const Item& left, const Item& right) { return left.is_integer() && right.is_integer(); }
 
 // Builds the argument list of an upper-case operation that takes a span:
 // SCROLL(args(15, 30, 19, 72)).

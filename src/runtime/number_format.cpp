@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
@@ -57,20 +58,27 @@ void put_point_and_zero_fraction(std::string& buf, const Layout& layout) {
   std::fill(buf.begin() + layout.point + 1, buf.end(), '0');
 }
 
-// Integer kinds are exact: digits right to left, the sign in front.
-FormattedNumber format_integer(std::int64_t value, const Layout& layout) {
-  std::string buf(static_cast<std::size_t>(layout.size), ' ');
+// Integer kinds are exact: digits right to left from position end - 1, the
+// sign in front, blanks before. False when they do not fit.
+JQ_HOT_PATH bool put_whole_digits(std::int64_t value, char* buf, int end) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  int pos = layout.point - 1;
+  int pos = end - 1;
   do {
-    if (pos < 0) return overflow(layout.size);
-    buf[static_cast<std::size_t>(pos--)] = digit_char(static_cast<int>(magnitude % 10));
+    if (pos < 0) return false;
+    buf[pos--] = digit_char(static_cast<int>(magnitude % 10));
     magnitude /= 10;
   } while (magnitude > 0);
   if (value < 0) {
-    if (pos < 0) return overflow(layout.size);
-    buf[static_cast<std::size_t>(pos)] = '-';
+    if (pos < 0) return false;
+    buf[pos--] = '-';
   }
+  std::fill(buf, buf + pos + 1, ' ');
+  return true;
+}
+
+FormattedNumber format_integer(std::int64_t value, const Layout& layout) {
+  std::string buf(static_cast<std::size_t>(layout.size), ' ');
+  if (!put_whole_digits(value, buf.data(), layout.point)) return overflow(layout.size);
   put_point_and_zero_fraction(buf, layout);
   return {std::move(buf), true};
 }
@@ -256,6 +264,13 @@ std::string str_text(std::span<const Item> arguments) {
 }
 
 }  // namespace
+
+JQ_HOT_PATH bool format_whole_number(std::int64_t value, char* out, int size) {
+  if (size < 1) return false;
+  if (put_whole_digits(value, out, size)) return true;
+  std::fill(out, out + size, '*');
+  return false;
+}
 
 FormattedNumber format_number(const Item& value, int size, int decimals) {
   if (size < 1) return {{}, false};

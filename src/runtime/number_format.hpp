@@ -2,6 +2,7 @@
 // digits, overflow to asterisks), STR on top of it, and LTRIM.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -17,6 +18,11 @@ struct FormattedNumber {
 // `size` >= 1 is the whole width including sign and point; decimals below 0
 // count as 0. A non-number formats as 0.
 FormattedNumber format_number(const Item& value, int size, int decimals);
+
+// format_number's text for an integer with no decimals, written straight
+// into `size` characters at `out`: a field's bytes. False on overflow, with
+// asterisks written.
+bool format_whole_number(std::int64_t value, char* out, int size);
 
 // STR(number [, width [, decimals]]). Argument error 1/1099 "STR" when the
 // number is not a number or a given width or decimals is not a number.

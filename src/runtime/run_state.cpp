@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
 #include "runtime/settings.hpp"
@@ -9,9 +10,11 @@
 namespace jq {
 
 namespace {
+// Read at every statement, so kept apart from the state built on first use.
+constinit bool g_quit_requested = false;
+
 struct RunState {
   int error_level = 0;
-  bool quit_requested = false;
   std::function<void()> handler_quit_action;
   const char* line_break = "\n";
 };
@@ -24,8 +27,8 @@ RunState& state() {
 
 int error_level() { return state().error_level; }
 void set_error_level(int level) { state().error_level = level; }
-bool quit_requested() { return state().quit_requested; }
-void clear_quit_request() { state().quit_requested = false; }
+JQ_HOT_PATH bool quit_requested() { return g_quit_requested; }
+void clear_quit_request() { g_quit_requested = false; }
 
 Item ERRORLEVEL(std::span<const Item> arguments) {
   int previous = state().error_level;
@@ -33,7 +36,7 @@ Item ERRORLEVEL(std::span<const Item> arguments) {
   return Item(previous);
 }
 
-void __QUIT() { state().quit_requested = true; }
+void __QUIT() { g_quit_requested = true; }
 
 void request_cancel() {
   if (!setting_flag(Set::cancel)) return;
@@ -50,7 +53,7 @@ void request_cancel() {
     report += br;
   }
   write_error_stream(report);
-  state().quit_requested = true;
+  g_quit_requested = true;
 }
 
 void install_handler_quit_action(std::function<void()> action) { state().handler_quit_action = std::move(action); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/hot_path.hpp"
 #include "table/dbf_layout.hpp"
 
 namespace jq {
@@ -245,7 +246,7 @@ std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t head
   return count > kMaxRecordCount ? kMaxRecordCount : static_cast<std::uint32_t>(count);
 }
 
-std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length) {
+JQ_HOT_PATH std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length) {
   return header_length + (static_cast<std::uint64_t>(record) - 1) * record_length;
 }
 

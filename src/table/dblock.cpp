@@ -1,4 +1,5 @@
 // Record and file locks of the current area.
+#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "table/dbcmd.hpp"
 #include "table/table_errors.hpp"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr const char* kModule = "dblock";
 
-Item lock_current_record(const char* operation) {
+JQ_HOT_PATH Item lock_current_record(const char* operation) {
   ProcFrame frame(operation, kModule);
   WorkArea* area = current_area_or_raise(operation);
   if (!area) return Item(false);
@@ -22,7 +23,7 @@ Item lock_current_record(const char* operation) {
 
 }  // namespace
 
-Item RLOCK() { return lock_current_record("RLOCK"); }
+JQ_HOT_PATH Item RLOCK() { return lock_current_record("RLOCK"); }
 
 Item LOCK() { return lock_current_record("LOCK"); }
 
@@ -34,7 +35,7 @@ Item FLOCK() {
   return Item(area->lock_file());
 }
 
-Item DBUNLOCK() {
+JQ_HOT_PATH Item DBUNLOCK() {
   ProcFrame frame("DBUNLOCK", kModule);
   WorkArea* area = current_area_or_raise("DBUNLOCK");
   if (!area || !area->shared()) return {};

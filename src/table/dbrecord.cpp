@@ -1,5 +1,6 @@
 // Records and fields of the current area: position, navigation, appending,
 // and fields by name.
+#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
@@ -41,7 +42,7 @@ constexpr const char* kModule = "dbrecord";
 
 // The common case, a field of the current area, without the error's
 // machinery around it: the pass names a field twice per record.
-WorkArea* field_named(std::string_view name, std::size_t& index) {
+JQ_HOT_PATH WorkArea* field_named(std::string_view name, std::size_t& index) {
   WorkArea* area = current_area();
   if (area) {
     if (const std::optional<std::size_t> found = area->field_index(name)) {
@@ -54,7 +55,7 @@ WorkArea* field_named(std::string_view name, std::size_t& index) {
 
 }  // namespace
 
-Item EOF() {
+JQ_HOT_PATH Item EOF() {
   const WorkArea* area = current_area();
   return Item(area ? area->at_end() : true);
 }
@@ -64,7 +65,7 @@ Item BOF() {
   return Item(area ? area->at_beginning() : true);
 }
 
-Item DBSKIP(const Item& nRecords) {
+JQ_HOT_PATH Item DBSKIP(const Item& nRecords) {
   ProcFrame frame("DBSKIP", kModule);
   WorkArea* area = current_area_or_raise("DBSKIP");
   if (!area) return {};
@@ -112,14 +113,14 @@ Item RECCOUNT() {
 
 Item LASTREC() { return RECCOUNT(); }
 
-Item field_get(std::string_view name) {
+JQ_HOT_PATH Item field_get(std::string_view name) {
   std::size_t index = 0;
   WorkArea* area = field_named(name, index);
   if (!area) return {};
   return area->get_value(index);
 }
 
-void field_put(std::string_view name, const Item& value) {
+JQ_HOT_PATH void field_put(std::string_view name, const Item& value) {
   std::size_t index = 0;
   if (WorkArea* area = field_named(name, index)) area->put_value(index, value);
 }

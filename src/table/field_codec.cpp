@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/hot_path.hpp"
 #include "runtime/date.hpp"
 #include "runtime/number_format.hpp"
 
@@ -59,9 +60,30 @@ bool fits_integer_field(std::int64_t v, std::uint32_t length) {
 // width 99 is.
 int field_number_width(int width) { return std::min(width, Item::kWidestWidth); }
 
-Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
-  const NumericText n = parse_numeric_text(bytes);
+// The numeric field a pass reads at every record: no decimals, fewer than
+// ten characters, blanks, an optional minus and digits to the end. False
+// for any other text, which the general reading then takes; nine digits
+// cannot overflow.
+JQ_HOT_PATH bool read_plain_whole(std::string_view bytes, std::int64_t& value) {
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  const bool negative = i < bytes.size() && bytes[i] == '-';
+  if (negative) ++i;
+  std::int64_t whole = 0;
+  for (; i < bytes.size(); ++i) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) - '0';
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  value = negative ? -whole : whole;
+  return true;
+}
+
+JQ_HOT_PATH Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
   const int length = static_cast<int>(field.length);
+  std::int64_t whole = 0;
+  if (field.decimals == 0 && length < 10 && read_plain_whole(bytes, whole)) return Item::integer(whole, length);
+  const NumericText n = parse_numeric_text(bytes);
   if (field.decimals > 0) {
     return Item::floating(n.value, field_number_width(length - field.decimals - 1), field.decimals);
   }
@@ -69,9 +91,12 @@ Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
   return Item::integer(n.whole, length);
 }
 
-PutOutcome encode_numeric(const FieldDescriptor& field, const Item& value, char* out) {
+JQ_HOT_PATH PutOutcome encode_numeric(const FieldDescriptor& field, const Item& value, char* out) {
   if (!value.is_number()) return PutOutcome::type_mismatch;
   if (field.length == 0) return PutOutcome::too_wide;
+  if (value.is_integer() && field.decimals == 0) {
+    return format_whole_number(value.as_int64(), out, static_cast<int>(field.length)) ? PutOutcome::ok : PutOutcome::too_wide;
+  }
   const FormattedNumber text = format_number(value, static_cast<int>(field.length), field.decimals);
   std::memcpy(out, text.text.data(), std::min<std::size_t>(text.text.size(), field.length));
   return text.ok ? PutOutcome::ok : PutOutcome::too_wide;
@@ -170,7 +195,7 @@ NumericText parse_numeric_text(std::string_view text) {
   return result;
 }
 
-Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
+JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
   switch (field.kind) {
     case FieldKind::character: return Item(std::string(bytes));
     case FieldKind::numeric: return decode_numeric(field, bytes);
@@ -192,7 +217,7 @@ Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
   return Item();
 }
 
-PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {
+JQ_HOT_PATH PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {
   switch (field.kind) {
     case FieldKind::character: {
       if (!value.is_string()) return PutOutcome::type_mismatch;

@@ -2,6 +2,7 @@
 // assigning a value to it.
 #include <algorithm>
 
+#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/dbf_layout.hpp"
@@ -11,12 +12,28 @@
 
 namespace jq {
 
-std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
+namespace {
+
+// Names of at most ten characters, compared here rather than by a call into
+// the C library: one page of code fewer for the pass to touch.
+bool same_name(const std::string& name, std::string_view other) {
+  if (name.size() != other.size()) return false;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    if (name[i] != other[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+JQ_HOT_PATH std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
   // A pass names the same field for every record: the field found last is
   // compared first, so the search runs once per name, not once per record.
-  if (last_field_found_ < fields_.size() && fields_[last_field_found_].name == exact_name) return last_field_found_;
+  if (last_field_found_ < fields_.size() && same_name(fields_[last_field_found_].name, exact_name)) {
+    return last_field_found_;
+  }
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].name == exact_name) {
+    if (same_name(fields_[i].name, exact_name)) {
       last_field_found_ = i;
       return i;
     }
@@ -24,7 +41,7 @@ std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) co
   return std::nullopt;
 }
 
-Item WorkArea::get_value(std::size_t index) {
+JQ_HOT_PATH Item WorkArea::get_value(std::size_t index) {
   if (!read_record()) return {};
   const FieldDescriptor& field = fields_[index];
   const std::string_view bytes(record_.data() + field.offset, field.length);
@@ -38,7 +55,7 @@ Item WorkArea::get_value(std::size_t index) {
   return Item(std::move(text));
 }
 
-bool WorkArea::put_value(std::size_t index, const Item& value) {
+JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
   if (!read_record()) return false;
   if (!positioned_) return true;  // past the last record: accepted, nothing changes
   if (!record_changed_ && !go_hot()) return false;

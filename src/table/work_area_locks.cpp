@@ -1,9 +1,10 @@
 // Record, file and header/append locks of a work area.
+#include "platform/hot_path.hpp"
 #include "table/work_area.hpp"
 
 namespace jq {
 
-bool WorkArea::raw_lock(LockAction action, std::uint32_t record) {
+JQ_HOT_PATH bool WorkArea::raw_lock(LockAction action, std::uint32_t record) {
   // An exclusive open shuts every other program out already.
   if (!shared_) return true;
   const std::optional<LockLayout>& lay = layout();
@@ -60,7 +61,7 @@ bool WorkArea::raw_lock(LockAction action, std::uint32_t record) {
   return false;
 }
 
-void WorkArea::refresh_after_lock() {
+JQ_HOT_PATH void WorkArea::refresh_after_lock() {
   // What this program read before the lock may be stale: another program
   // could have changed the record until the lock was granted. So the
   // buffer is read again; past the last record, the position is taken
@@ -72,7 +73,7 @@ void WorkArea::refresh_after_lock() {
   }
 }
 
-bool WorkArea::lock_record(std::uint32_t record, bool release_others) {
+JQ_HOT_PATH bool WorkArea::lock_record(std::uint32_t record, bool release_others) {
   if (file_locked_) return true;
   if (record == 0) record = record_number_;
   if (release_others) unlock_all_records();
@@ -91,7 +92,7 @@ bool WorkArea::lock_file() {
   return file_locked_;
 }
 
-bool WorkArea::unlock_all_records() {
+JQ_HOT_PATH bool WorkArea::unlock_all_records() {
   if (record_locks_.empty()) return true;
   // A changed record that cannot be written keeps its lock: released, it
   // could be changed by another program and then overwritten by this
@@ -111,6 +112,6 @@ bool WorkArea::unlock_file() {
   return true;
 }
 
-bool WorkArea::is_record_locked(std::uint32_t record) const { return record_locks_.contains(record); }
+JQ_HOT_PATH bool WorkArea::is_record_locked(std::uint32_t record) const { return record_locks_.contains(record); }
 
 }  // namespace jq

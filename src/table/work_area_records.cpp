@@ -1,6 +1,7 @@
 // Navigation, the record buffer and its write-back, appending, and the
 // header rewrite.
 #include "platform/clock.hpp"
+#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/dbf_layout.hpp"
@@ -57,7 +58,7 @@ void WorkArea::go_past_end() {
   encrypted_ = false;
 }
 
-bool WorkArea::go_to(std::uint32_t record) {
+JQ_HOT_PATH bool WorkArea::go_to(std::uint32_t record) {
   if (!go_cold()) return false;
   // Other programs append at any time; a number beyond what this area
   // knows may exist by now. Only then is the file size asked for, so a
@@ -78,13 +79,13 @@ bool WorkArea::go_to(std::uint32_t record) {
 
 bool WorkArea::go_top() { return go_to(1); }
 
-bool WorkArea::skip_raw(std::int64_t count) {
+JQ_HOT_PATH bool WorkArea::skip_raw(std::int64_t count) {
   // Record numbers are 32-bit and wrap, so a move back before record 1
   // lands past the last record like any other number beyond the count.
   return go_to(record_number_ + static_cast<std::uint32_t>(count));
 }
 
-bool WorkArea::skip(std::int64_t count) {
+JQ_HOT_PATH bool WorkArea::skip(std::int64_t count) {
   if (count == 0) {
     const bool end = at_end_;
     const bool beginning = at_beginning_;
@@ -103,7 +104,7 @@ bool WorkArea::skip(std::int64_t count) {
   return true;
 }
 
-bool WorkArea::read_record() {
+JQ_HOT_PATH bool WorkArea::read_record() {
   if (buffer_valid_) return true;
   if (!positioned_) {
     buffer_valid_ = true;
@@ -132,7 +133,7 @@ bool WorkArea::read_record() {
   }
   buffer_valid_ = true;
   positioned_ = true;
-  read_whole_under_lock_ = shared_ && (file_locked_ || is_record_locked(record_number_));
+  read_whole_under_lock_ = shared_ && (file_locked_ || (has_record_locks() && is_record_locked(record_number_)));
   const char flag = record_[0];
   encrypted_ = flag == dbf::kEncryptedDeleted || flag == dbf::kEncryptedActive;
   deleted_ = encrypted_ ? flag == dbf::kEncryptedDeleted : flag == dbf::kDeleted;
@@ -144,7 +145,7 @@ bool WorkArea::deleted() {
   return deleted_;
 }
 
-bool WorkArea::go_cold() {
+JQ_HOT_PATH bool WorkArea::go_cold() {
   if (record_changed_) {
     // On failure the record stays changed, so a later move or close can
     // still write it.
@@ -160,7 +161,7 @@ bool WorkArea::go_cold() {
   return true;
 }
 
-bool WorkArea::go_hot() {
+JQ_HOT_PATH bool WorkArea::go_hot() {
   if (read_only_) {
     ErrorObject e =
         new_runtime_error({.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});

@@ -3,6 +3,7 @@
 // write of the table reported once.
 #include <algorithm>
 
+#include "platform/hot_path.hpp"
 #include "platform/os_code.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
@@ -20,7 +21,7 @@ constexpr std::string_view kTableReplaced = "Table replaced or removed";
 
 }  // namespace
 
-bool WorkArea::write_record() {
+JQ_HOT_PATH bool WorkArea::write_record() {
   const std::uint64_t offset = record_offset(record_number_, header_.header_length, record_length_);
   // Only an append may make the file longer: a record that no longer lies
   // inside the file was cut off by another program after this one read it,

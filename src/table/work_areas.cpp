@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/alias_table.hpp"
@@ -38,9 +39,9 @@ void make_room_for(int area) {
 
 }  // namespace
 
-WorkArea* current_area() { return area_at(state().current); }
+JQ_HOT_PATH WorkArea* current_area() { return area_at(state().current); }
 
-WorkArea* current_area_or_raise(std::string_view operation) {
+JQ_HOT_PATH WorkArea* current_area_or_raise(const char* operation) {
   WorkArea* area = current_area();
   if (!area) {
     ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
@@ -57,7 +58,7 @@ int current_area_number() { return state().current; }
 
 void select_area(int area) { state().current = area; }
 
-WorkArea* area_at(int area) {
+JQ_HOT_PATH WorkArea* area_at(int area) {
   const auto& areas = state().areas;
   if (area < 0 || static_cast<std::size_t>(area) >= areas.size()) return nullptr;
   return areas[static_cast<std::size_t>(area)].get();

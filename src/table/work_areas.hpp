@@ -20,7 +20,7 @@ WorkArea* current_area();
 // The same for a command that needs a table: an empty area raises
 // "Workarea not in use" (DBCMD 35/2001, can default) for `operation`, and
 // gives nullptr when the handler lets the command go on.
-WorkArea* current_area_or_raise(std::string_view operation);
+WorkArea* current_area_or_raise(const char* operation);
 int current_area_number();
 void select_area(int area);
 WorkArea* area_at(int area);

@@ -7,10 +7,13 @@
 
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
+#include "console/null_device.hpp"
 #include "console/typeahead.hpp"
 #include "console_fixture.hpp"
+#include "platform/clock.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
+#include "support/eventually.hpp"
 
 namespace jq {
 namespace {
@@ -194,6 +197,18 @@ TEST_F(KeyboardTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
   poll_console();
   EXPECT_FALSE(quit_requested());
   EXPECT_EQ(code(INKEY()), key::kAltC);
+}
+
+// The tick a real device gives the statement hook: the system's coarse
+// clock, read at one call in kCallsPerTickRead and given again in between.
+TEST(ConsoleDeviceTickTest, TheClockIsReadAtOneCallInSixteenAndItsReadingRepeatedBetween) {
+  NullConsoleDevice device;
+  const std::int64_t read = device.tick_ms();
+  ASSERT_TRUE(test::eventually([&] { return platform::coarse_monotonic_ms() > read; })) << "the clock never moved";
+  for (int call = 1; call < ConsoleDevice::kCallsPerTickRead; ++call) {
+    EXPECT_EQ(device.tick_ms(), read) << "call " << call << " read the clock";
+  }
+  EXPECT_GT(device.tick_ms(), read) << "the 16th call gave the old reading";
 }
 
 TEST(TypeaheadTest, HoldsOneKeyLessThanItsSlots) {

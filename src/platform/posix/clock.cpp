@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/hot_path.hpp"
+
 namespace jq::platform {
 
 std::int64_t monotonic_ms() {
@@ -12,7 +14,7 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-std::int64_t coarse_monotonic_ms() {
+JQ_HOT_PATH std::int64_t coarse_monotonic_ms() {
 #ifdef CLOCK_MONOTONIC_COARSE
   // The kernel's tick as last stored: no read of the hardware counter,
   // which in a virtual machine costs as much as the rest of a statement.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/hot_path.hpp"
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
 #include "platform/posix/file_syscalls.hpp"
@@ -78,7 +79,7 @@ int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // One byte range as an OFD lock request. False when the range lies beyond
 // what off_t can name.
-bool make_range(std::uint64_t offset, std::uint64_t length, short type, struct flock& request) {
+JQ_HOT_PATH bool make_range(std::uint64_t offset, std::uint64_t length, short type, struct flock& request) {
   if (length == 0 || offset > kLargestOffset || length - 1 > kLargestOffset - offset) return false;
   request = {};
   request.l_type = type;
@@ -89,7 +90,7 @@ bool make_range(std::uint64_t offset, std::uint64_t length, short type, struct f
   return true;
 }
 
-int lock_call(int fd, int command, struct flock& request) {
+JQ_HOT_PATH int lock_call(int fd, int command, struct flock& request) {
   int rc;
   do {
     rc = posix::file_syscalls().lock(fd, command, &request);
@@ -169,7 +170,7 @@ void File::close() {
   handle_ = kNoHandle;
 }
 
-FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::size_t& done) {
+JQ_HOT_PATH FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::size_t& done) {
   done = 0;
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -186,7 +187,7 @@ FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length,
   return FileStatus::success();
 }
 
-FileStatus File::write_at(std::uint64_t offset, const void* buffer, std::size_t length, std::size_t& done) {
+JQ_HOT_PATH FileStatus File::write_at(std::uint64_t offset, const void* buffer, std::size_t length, std::size_t& done) {
   done = 0;
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (access_ == Access::read_only) return remember({FileStatusKind::access_denied, kOsAccessDenied});
@@ -239,7 +240,7 @@ bool File::still_named(const std::string& name) const {
   return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
 }
 
-FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
+JQ_HOT_PATH FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   struct flock request {};
   if (!make_range(offset, length, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK, request)) {
@@ -257,7 +258,7 @@ FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait,
   return FileStatus::success();
 }
 
-FileStatus File::unlock(std::uint64_t offset, std::uint64_t length) {
+JQ_HOT_PATH FileStatus File::unlock(std::uint64_t offset, std::uint64_t length) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   struct flock request {};
   if (!make_range(offset, length, F_UNLCK, request)) return remember({FileStatusKind::other, kOsInvalidParameter});

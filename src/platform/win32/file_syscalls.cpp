@@ -2,6 +2,7 @@
 // replaceable table that tests use to watch them or inject faults.
 #include "platform/win32/file_syscalls.hpp"
 
+#include "platform/hot_path.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform::win32 {
@@ -15,7 +16,7 @@ OVERLAPPED at_offset(std::uint64_t offset) {
   return o;
 }
 
-int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = ReadFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -23,7 +24,7 @@ int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* d
   return ok ? 1 : 0;
 }
 
-int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = WriteFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -31,7 +32,7 @@ int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint
   return ok ? 1 : 0;
 }
 
-int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
+JQ_HOT_PATH int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return LockFileEx(static_cast<HANDLE>(handle), flags, 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                     static_cast<DWORD>(length >> 32), &o)
@@ -39,7 +40,7 @@ int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint
              : 0;
 }
 
-int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
+JQ_HOT_PATH int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return UnlockFileEx(static_cast<HANDLE>(handle), 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                       static_cast<DWORD>(length >> 32), &o)
@@ -51,7 +52,7 @@ constexpr FileSyscalls kReal{real_read, real_write, real_lock, real_unlock};
 
 }  // namespace
 
-FileSyscalls& file_syscalls() {
+JQ_HOT_PATH FileSyscalls& file_syscalls() {
   static FileSyscalls table = kReal;
   return table;
 }

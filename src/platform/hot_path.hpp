@@ -1,0 +1,16 @@
+// JQ_HOT_PATH marks the functions the job's pass runs for every record.
+// The compiler gathers them in one stretch of the program's text, so that
+// the work between two system calls of the pass touches a few pages of
+// code rather than a page for nearly every function. On a kernel with
+// page-table isolation and no process-context identifiers (common in
+// virtual machines) each system call drops the process's address
+// translations, and every page touched after it costs a page-table walk:
+// measured on such a machine, that was as much of the pass's own time as
+// all of its instructions.
+#pragma once
+
+#if defined(__GNUC__)
+#define JQ_HOT_PATH [[gnu::hot]]
+#else
+#define JQ_HOT_PATH
+#endif

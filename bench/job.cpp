@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "one_processor.hpp"
 #include "pass_table.hpp"
 
 namespace {
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     if (arg == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     if (arg == "--jqjob" && i + 1 < argc) jqjob = argv[++i];
   }
+  bench::stay_on_one_processor();
   char folder_template[] = "/tmp/jq_bench_job_XXXXXX";
   const char* root = ::mkdtemp(folder_template);
   if (root == nullptr) return 1;

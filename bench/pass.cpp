@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "one_processor.hpp"
 #include "pass_table.hpp"
 #include "runtime/compare.hpp"
 #include "runtime/raise.hpp"
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     if (arg == "--large") large = true;
     if (arg == "--only" && i + 1 < argc) only = argv[++i];
   }
+  bench::stay_on_one_processor();
   char folder_template[] = "/tmp/jq_bench_XXXXXX";
   const char* folder = ::mkdtemp(folder_template);
   if (folder == nullptr) return 1;

@@ -66,6 +66,22 @@ TEST(FieldCodec, NumericTextReading) {
   EXPECT_FALSE(parse_numeric_text("9223372036854775808").whole_fits);
 }
 
+// A short numeric field without decimals is read without the general
+// parser when its text is plain; whatever the text, the value must be the
+// one the general reading gives.
+TEST(FieldCodec, ShortWholeNumberFieldsReadAsTheGeneralReadingDoes) {
+  const char* texts[] = {"   ", "  7", " -2", "-12", "+15", "1.5", "12a", "1 2", "  -", "***", "007", "-0",
+                         "123456789", "-12345678", " 1e3", "\t5"};
+  for (const char* text : texts) {
+    const std::string bytes(text);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    const Item v = decode_field(field(FieldKind::numeric, length), bytes);
+    EXPECT_EQ(v.type(), ItemType::integer) << text;
+    EXPECT_EQ(v.as_int64(), parse_numeric_text(bytes).whole) << text;
+    EXPECT_EQ(v.width(), static_cast<int>(length)) << text;
+  }
+}
+
 TEST(FieldCodec, ValuesByKind) {
   struct Case {
     const char* what;
@@ -159,6 +175,11 @@ TEST(FieldCodec, NumericWrites) {
       {3, 0, Item(-2), " -2", PutOutcome::ok},
       {5, 2, Item(2), " 2.00", PutOutcome::ok},
       {3, 0, Item(1000), "***", PutOutcome::too_wide},
+      {3, 0, Item(-99), "-99", PutOutcome::ok},
+      {3, 0, Item(-100), "***", PutOutcome::too_wide},
+      {3, 0, Item(0), "  0", PutOutcome::ok},
+      {1, 0, Item(-1), "*", PutOutcome::too_wide},
+      {3, 0, Item(2.6), "  3", PutOutcome::ok},
       {3, 0, Item("2"), "old", PutOutcome::type_mismatch},
       {3, 0, Item(true), "old", PutOutcome::type_mismatch},
   };

@@ -1,7 +1,6 @@
 #include "console/console_state.hpp"
 
 #include "console/null_device.hpp"
-#include "platform/hot_path.hpp"
 
 namespace jq {
 
@@ -13,12 +12,11 @@ std::unique_ptr<ConsoleDevice> started_null_device() {
   return device;
 }
 
-// Set by the first use. The job's statements reach the state at every
-// statement, so the usual case is a test of this pointer rather than of a
-// guard for the local below.
-constinit ConsoleState* g_state = nullptr;
+}  // namespace
 
-ConsoleState& first_console_state() {
+constinit ConsoleState* console_state_detail::g_state = nullptr;
+
+ConsoleState& console_state_detail::first_console_state() {
   static ConsoleState state = [] {
     ConsoleState s;
     s.device = started_null_device();
@@ -27,10 +25,6 @@ ConsoleState& first_console_state() {
   g_state = &state;
   return state;
 }
-
-}  // namespace
-
-JQ_HOT_PATH ConsoleState& console_state() { return g_state != nullptr ? *g_state : first_console_state(); }
 
 ConsoleDevice& console_device() { return *console_state().device; }
 
@@ -44,6 +38,7 @@ void install_console_device(std::unique_ptr<ConsoleDevice> device) {
   s.typeahead.clear();
   s.start_size = s.device->size();
   s.last_look_ms = 0;
+  s.statements_until_tick = 0;
 }
 
 int max_row() { return console_device().size().rows - 1; }

@@ -25,10 +25,22 @@ struct ConsoleState {
   TypeaheadBuffer typeahead;
   OutputFiles files;
   std::int64_t last_look_ms = 0;  // when poll_console last read the device
+  int statements_until_tick = 0;  // before poll_console reads the tick again
   ScreenSize start_size;
 };
 
-ConsoleState& console_state();
+namespace console_state_detail {
+// Set by the first use. The job's statements reach the state at every
+// statement, so the usual case is a test of this pointer rather than of a
+// guard for a function's local.
+extern ConsoleState* g_state;
+ConsoleState& first_console_state();
+}  // namespace console_state_detail
+
+inline ConsoleState& console_state() {
+  ConsoleState* state = console_state_detail::g_state;
+  return state != nullptr ? *state : console_state_detail::first_console_state();
+}
 ConsoleDevice& console_device();
 
 // Puts a device in place (started by the caller) and resets the state

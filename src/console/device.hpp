@@ -82,12 +82,14 @@ class ConsoleDevice {
   virtual std::int64_t now_ms() const;
   // A cheaper, coarser tick on the same terms, for what runs at every
   // statement of a program: the system's coarse clock (a few milliseconds
-  // behind at most), read at every kCallsPerTickRead-th call, its reading
-  // given again in between. A statement then costs a clock read only now
-  // and then, and a look that is due waits at most that many statements.
-  // A device with a clock of its own gives that clock here, at every call.
-  static constexpr int kCallsPerTickRead = 16;
+  // behind at most).
   virtual std::int64_t tick_ms() const;
+  // While a program works, the console reads tick_ms at one statement in
+  // this many: a statement then costs a clock read only now and then, and
+  // a look that is due waits at most that many statements. A device with a
+  // clock of its own has it read at every statement.
+  static constexpr int kStatementsPerTick = 16;
+  virtual int statements_per_tick() const { return kStatementsPerTick; }
   // False when keys can never come (no terminal, or it hung up): a wait
   // without a time limit would then never end.
   virtual bool keyboard_present() const = 0;
@@ -101,9 +103,6 @@ class ConsoleDevice {
 
   virtual std::string_view driver_name() const = 0;
 
- private:
-  mutable int calls_until_tick_read_ = 0;
-  mutable std::int64_t last_tick_ms_ = 0;
 };
 
 }  // namespace jq

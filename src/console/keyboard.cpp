@@ -105,15 +105,14 @@ Item INKEY(std::span<const Item> arguments) {
   return Item(s.typeahead.take());
 }
 
-JQ_HOT_PATH void poll_console() {
-  ConsoleState& s = console_state();
-  // Runs at every statement of the job: a cheap tick is enough to tell
-  // whether 5 ms have passed.
-  std::int64_t now = s.device->tick_ms();
-  if (now - s.last_look_ms < kLookEveryMs) return;
+namespace {
+
+// A look at the console while the job works: keys wait in the type-ahead
+// buffer, a cancel key stops the job.
+[[gnu::noinline]] void look_at_console(ConsoleState& s, std::int64_t now) {
   s.last_look_ms = now;
   if (!setting_flag(Set::cancel)) return;
-  ConsoleDevice& device = console_device();
+  ConsoleDevice& device = *s.device;
   int mask = static_cast<int>(setting_number(Set::event_mask));
   for (int i = 0; i < kCodesPerLook; ++i) {
     int code = device.read_key(mask);
@@ -124,6 +123,31 @@ JQ_HOT_PATH void poll_console() {
     }
     s.typeahead.store(code);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every statements_per_tick-th statement: the tick, and a look when 5 ms
+// have passed since the last.
+[[gnu::noinline]] void read_tick_and_look(ConsoleState& s) {
+  const ConsoleDevice& device = *s.device;
+  s.statements_until_tick = device.statements_per_tick() - 1;
+  const std::int64_t now = device.tick_ms();
+  if (now - s.last_look_ms >= kLookEveryMs) look_at_console(s, now);
+}
+
+}  // namespace
+
+JQ_HOT_PATH void poll_console() {
+  // Runs at every statement of the job: most statements only count down.
+  ConsoleState& s = console_state();
+  if (s.statements_until_tick > 0) [[likely]] {
+    --s.statements_until_tick;
+    return;
+  }
+  read_tick_and_look(s);
 }
 
 }  // namespace jq

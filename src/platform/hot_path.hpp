@@ -9,8 +9,15 @@
 // all of its instructions.
 #pragma once
 
+//
+// JQ_COLD_PATH marks the functions that only run when something has gone
+// wrong (building and raising an error). The compiler then takes every
+// path that leads to one as unlikely and moves it out of the hot functions
+// into a stretch of its own, so the hot stretch holds what a pass runs.
 #if defined(__GNUC__)
 #define JQ_HOT_PATH [[gnu::hot]]
+#define JQ_COLD_PATH [[gnu::cold]]
 #else
 #define JQ_HOT_PATH
+#define JQ_COLD_PATH
 #endif

@@ -89,11 +89,12 @@ int decimals_setting() { return static_cast<int>(std::max<std::int64_t>(setting_
 }  // namespace
 
 JQ_HOT_PATH Item item_add(const Item& left, const Item& right) {
-  if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
-  if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
+  // Two integers first: the job counts with them.
   if (both_integers(left, right)) {
     return integer_result(checked_add(left.as_int64(), right.as_int64()), left.as_double() + right.as_double());
   }
+  if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
+  if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
   return floating_result(left.as_double() + right.as_double(), std::max(left.decimals(), right.decimals()));
 }
 

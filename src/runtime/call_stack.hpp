@@ -6,13 +6,16 @@
 #include <cstddef>
 #include <span>
 
+#include "runtime/statement_state.hpp"
+
 namespace jq {
 
-struct FrameInfo {
-  const char* name;
-  const char* module;
-  int line;
-};
+namespace call_stack_detail {
+// Room for one frame more, the chain kept readable until the new storage
+// holds it.
+void grow();
+[[noreturn]] void unwind_for_quit();
+}  // namespace call_stack_detail
 
 // Pushes a routine onto the chain for its lifetime. The job's and the
 // helpers' procedures call at() before each statement; the upper-case
@@ -20,15 +23,25 @@ struct FrameInfo {
 // 0, which is how runtime operations report themselves.
 class ProcFrame {
  public:
-  ProcFrame(const char* name, const char* module);
-  ~ProcFrame();
+  ProcFrame(const char* name, const char* module) : index_(statement_detail::g_statement.size) {
+    statement_detail::StatementState& state = statement_detail::g_statement;
+    if (index_ == state.capacity) [[unlikely]] call_stack_detail::grow();
+    state.frames[index_] = FrameInfo{name, module, 0};
+    state.size = index_ + 1;
+  }
+  ~ProcFrame() { statement_detail::g_statement.size = index_; }
   ProcFrame(const ProcFrame&) = delete;
   ProcFrame& operator=(const ProcFrame&) = delete;
 
-  // A statement boundary: records the line, and once a quit has been
-  // requested stops the procedure here by unwinding (QuitUnwind), so no
-  // further statement runs.
-  void at(int line);
+  // A statement boundary: records the line, runs the statement hook, and
+  // once a quit has been requested stops the procedure here by unwinding
+  // (QuitUnwind), so no further statement runs.
+  void at(int line) {
+    statement_detail::StatementState& state = statement_detail::g_statement;
+    state.frames[index_].line = line;
+    if (state.hook != nullptr) state.hook();
+    if (state.quit_requested) [[unlikely]] call_stack_detail::unwind_for_quit();
+  }
 
  private:
   std::size_t index_;
@@ -36,13 +49,6 @@ class ProcFrame {
 
 // Active routines, outermost first (the innermost is back()).
 std::span<const FrameInfo> active_frames();
-
-// Allocates room for this many frames up front, so that pushing a frame
-// does not allocate in any ordinary run (the start-up does it first thing).
-// A deeper chain still grows; its old storage stays readable while a new
-// one is sought, so a report of a failed allocation can list it.
-inline constexpr std::size_t kReservedFrames = 64;
-void reserve_call_stack();
 
 // Called at every statement boundary before the quit test. The console
 // installs its look at the keyboard here, so that Alt+C and the break key

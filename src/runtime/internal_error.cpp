@@ -147,7 +147,6 @@ void install_terminal_release(void (*release)()) { g_terminal_release = release;
 void install_out_of_memory_stop() {
   // The handler first: the allocations below may be the ones that fail.
   std::set_new_handler(out_of_memory);
-  reserve_call_stack();
   if (g_memory_reserve == nullptr) g_memory_reserve = new char[kMemoryReserveBytes];
 }
 

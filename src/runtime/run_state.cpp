@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/hot_path.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
 #include "runtime/settings.hpp"
@@ -10,8 +9,10 @@
 namespace jq {
 
 namespace {
-// Read at every statement, so kept apart from the state built on first use.
-constinit bool g_quit_requested = false;
+
+// The quit request is read at every statement, so it lives with the rest
+// of what a statement boundary touches (statement_state.hpp).
+void set_quit_request(bool requested) { statement_detail::g_statement.quit_requested = requested; }
 
 struct RunState {
   int error_level = 0;
@@ -27,8 +28,7 @@ RunState& state() {
 
 int error_level() { return state().error_level; }
 void set_error_level(int level) { state().error_level = level; }
-JQ_HOT_PATH bool quit_requested() { return g_quit_requested; }
-void clear_quit_request() { g_quit_requested = false; }
+void clear_quit_request() { set_quit_request(false); }
 
 Item ERRORLEVEL(std::span<const Item> arguments) {
   int previous = state().error_level;
@@ -36,7 +36,7 @@ Item ERRORLEVEL(std::span<const Item> arguments) {
   return Item(previous);
 }
 
-void __QUIT() { g_quit_requested = true; }
+void __QUIT() { set_quit_request(true); }
 
 void request_cancel() {
   if (!setting_flag(Set::cancel)) return;
@@ -53,7 +53,7 @@ void request_cancel() {
     report += br;
   }
   write_error_stream(report);
-  g_quit_requested = true;
+  set_quit_request(true);
 }
 
 void install_handler_quit_action(std::function<void()> action) { state().handler_quit_action = std::move(action); }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "runtime/item.hpp"
+#include "runtime/statement_state.hpp"
 
 namespace jq {
 
@@ -16,7 +17,6 @@ struct QuitUnwind {};
 
 int error_level();
 void set_error_level(int level);
-bool quit_requested();
 void clear_quit_request();
 
 // ERRORLEVEL([n]): the level before the call; with an argument the level

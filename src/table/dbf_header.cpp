@@ -246,10 +246,6 @@ std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t head
   return count > kMaxRecordCount ? kMaxRecordCount : static_cast<std::uint32_t>(count);
 }
 
-JQ_HOT_PATH std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length) {
-  return header_length + (static_cast<std::uint64_t>(record) - 1) * record_length;
-}
-
 HeaderVerdict read_table_header(platform::File& file, TableHeader& header) {
   std::array<std::uint8_t, dbf::kHeaderSize> bytes{};
   std::size_t done = 0;

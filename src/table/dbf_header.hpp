@@ -94,7 +94,9 @@ std::string blank_record(const std::vector<FieldDescriptor>& fields, std::uint32
 std::uint32_t record_count_from_size(std::uint64_t file_size, std::uint16_t header_length, std::uint32_t record_length);
 inline constexpr std::uint32_t kMaxRecordCount = 0xFFFFFFFEu;
 
-std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length);
+inline std::uint64_t record_offset(std::uint32_t record, std::uint16_t header_length, std::uint32_t record_length) {
+  return header_length + (static_cast<std::uint64_t>(record) - 1) * record_length;
+}
 
 // Reading through an open file. A short read or any verdict above is
 // reported as corrupt; `short_read` tells the caller which (a short read

@@ -196,9 +196,12 @@ NumericText parse_numeric_text(std::string_view text) {
 }
 
 JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
+  // Numbers first and apart: the pass reads one for every record, and the
+  // switch's table would be one page more for it to touch.
+  if (field.kind == FieldKind::numeric) return decode_numeric(field, bytes);
   switch (field.kind) {
     case FieldKind::character: return Item(std::string(bytes));
-    case FieldKind::numeric: return decode_numeric(field, bytes);
+    case FieldKind::numeric: break;
     case FieldKind::logical: {
       const char c = bytes.empty() ? ' ' : bytes[0];
       return Item(c == 'T' || c == 't' || c == 'Y' || c == 'y');

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hot_path.hpp"
 #include "platform/file.hpp"
 #include "runtime/item.hpp"
 #include "table/alias_table.hpp"
@@ -66,8 +67,11 @@ class WorkArea {
   bool go_top();
   bool skip(std::int64_t count);
   bool skip_raw(std::int64_t count);
-  bool read_record();
-  bool go_cold();
+  // The buffer as the file has it: read now unless it is already.
+  bool read_record() { return buffer_valid_ || load_record(); }
+  // Writes what the buffer and the header have pending; most moves of a
+  // pass have nothing pending, and test that here.
+  bool go_cold() { return !(record_changed_ || appended_ || (shared_ && header_to_write_)) || write_pending(); }
   bool go_hot();
   bool append(bool unlock_others);
   // The count derived from the file size, stored as the area's count.
@@ -75,7 +79,15 @@ class WorkArea {
   bool write_table_header();
 
   // Field values (work_area_fields.cpp). Index is 0-based.
-  std::optional<std::size_t> field_index(std::string_view exact_name) const;
+  // A pass names the same field for every record: the field found last is
+  // compared first, here, so the search runs once per name, not once per
+  // record.
+  std::optional<std::size_t> field_index(std::string_view exact_name) const {
+    if (last_field_found_ < fields_.size() && same_field_name(fields_[last_field_found_].name, exact_name)) {
+      return last_field_found_;
+    }
+    return search_field(exact_name);
+  }
   // The field's value; NIL when the record cannot be read (the error has
   // been raised). Returned, not assigned, so that the value is built in
   // place: the pass reads a field at least once per record.
@@ -126,15 +138,21 @@ class WorkArea {
   void close_files();
 
   // Raising helpers: each builds one error object of this area's driver.
-  void raise_read_error(const platform::FileStatus& status, const std::string& file);
-  void raise_write_error(const platform::FileStatus& status, const std::string& file);
+  JQ_COLD_PATH void raise_read_error(const platform::FileStatus& status, const std::string& file);
+  JQ_COLD_PATH void raise_write_error(const platform::FileStatus& status, const std::string& file);
 
   void go_past_end();
+  // read_record when the buffer is not read yet.
+  bool load_record();
+  // go_cold when something is pending.
+  bool write_pending();
+  // field_index when the field found last is not the one.
+  std::optional<std::size_t> search_field(std::string_view exact_name) const;
   // Writing the record buffer (work_area_write.cpp).
   bool write_record();
   void keep_bytes_at_the_end(std::uint64_t offset, std::uint64_t size);
   void undo_cut_short_write(std::uint64_t offset, std::uint64_t size, std::size_t done);
-  bool report_write_failure(const platform::FileStatus& status);
+  JQ_COLD_PATH bool report_write_failure(const platform::FileStatus& status);
   void note_data_written() {
     data_written_ = true;
     table_written_ = true;

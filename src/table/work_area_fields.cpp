@@ -12,28 +12,9 @@
 
 namespace jq {
 
-namespace {
-
-// Names of at most ten characters, compared here rather than by a call into
-// the C library: one page of code fewer for the pass to touch.
-bool same_name(const std::string& name, std::string_view other) {
-  if (name.size() != other.size()) return false;
-  for (std::size_t i = 0; i < other.size(); ++i) {
-    if (name[i] != other[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-JQ_HOT_PATH std::optional<std::size_t> WorkArea::field_index(std::string_view exact_name) const {
-  // A pass names the same field for every record: the field found last is
-  // compared first, so the search runs once per name, not once per record.
-  if (last_field_found_ < fields_.size() && same_name(fields_[last_field_found_].name, exact_name)) {
-    return last_field_found_;
-  }
+std::optional<std::size_t> WorkArea::search_field(std::string_view exact_name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (same_name(fields_[i].name, exact_name)) {
+    if (same_field_name(fields_[i].name, exact_name)) {
       last_field_found_ = i;
       return i;
     }

@@ -104,8 +104,7 @@ JQ_HOT_PATH bool WorkArea::skip(std::int64_t count) {
   return true;
 }
 
-JQ_HOT_PATH bool WorkArea::read_record() {
-  if (buffer_valid_) return true;
+JQ_HOT_PATH bool WorkArea::load_record() {
   if (!positioned_) {
     buffer_valid_ = true;
     return true;
@@ -145,7 +144,7 @@ bool WorkArea::deleted() {
   return deleted_;
 }
 
-JQ_HOT_PATH bool WorkArea::go_cold() {
+JQ_HOT_PATH bool WorkArea::write_pending() {
   if (record_changed_) {
     // On failure the record stays changed, so a later move or close can
     // still write it.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/alias_table.hpp"
@@ -39,26 +38,32 @@ void make_room_for(int area) {
 
 }  // namespace
 
-JQ_HOT_PATH WorkArea* current_area() { return area_at(state().current); }
+constinit WorkArea* work_areas_detail::g_current_area = nullptr;
 
-JQ_HOT_PATH WorkArea* current_area_or_raise(const char* operation) {
-  WorkArea* area = current_area();
-  if (!area) {
-    ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
-                                       .subcode = subcode::kNoWorkarea,
-                                       .subsystem = kDbcmd,
-                                       .operation = operation,
-                                       .flags = kCanDefault});
-    raise_error(e);
-  }
-  return area;
+namespace {
+
+void note_current_area() { work_areas_detail::g_current_area = area_at(state().current); }
+
+}  // namespace
+
+WorkArea* work_areas_detail::raise_no_work_area(const char* operation) {
+  ErrorObject e = new_runtime_error({.gencode = kGenNoWorkarea,
+                                     .subcode = subcode::kNoWorkarea,
+                                     .subsystem = kDbcmd,
+                                     .operation = operation,
+                                     .flags = kCanDefault});
+  raise_error(e);
+  return nullptr;
 }
 
 int current_area_number() { return state().current; }
 
-void select_area(int area) { state().current = area; }
+void select_area(int area) {
+  state().current = area;
+  note_current_area();
+}
 
-JQ_HOT_PATH WorkArea* area_at(int area) {
+WorkArea* area_at(int area) {
   const auto& areas = state().areas;
   if (area < 0 || static_cast<std::size_t>(area) >= areas.size()) return nullptr;
   return areas[static_cast<std::size_t>(area)].get();
@@ -76,11 +81,14 @@ void place_area(std::unique_ptr<WorkArea> area) {
   const int number = area->area_number();
   make_room_for(number);
   state().areas[static_cast<std::size_t>(number)] = std::move(area);
+  note_current_area();
 }
 
 std::unique_ptr<WorkArea> remove_area(int area) {
   if (!area_at(area)) return nullptr;
-  return std::move(state().areas[static_cast<std::size_t>(area)]);
+  std::unique_ptr<WorkArea> removed = std::move(state().areas[static_cast<std::size_t>(area)]);
+  note_current_area();
+  return removed;
 }
 
 std::vector<int> open_area_numbers() {
@@ -115,6 +123,7 @@ void reset_table_state() {
   auto& s = state();
   s.areas.clear();
   s.current = 1;
+  note_current_area();
   s.neterr = false;
   s.drivers.clear();
   s.default_driver.clear();

@@ -15,12 +15,22 @@ namespace jq {
 
 inline constexpr int kMaxAreaNumber = 65535;
 
+namespace work_areas_detail {
+// The table of the current area, kept by every change of the registry or
+// of the current number: each table operation of the pass asks for it.
+extern WorkArea* g_current_area;
+WorkArea* raise_no_work_area(const char* operation);
+}  // namespace work_areas_detail
+
 // The table of the current area, or nullptr when the area is empty.
-WorkArea* current_area();
+inline WorkArea* current_area() { return work_areas_detail::g_current_area; }
 // The same for a command that needs a table: an empty area raises
 // "Workarea not in use" (DBCMD 35/2001, can default) for `operation`, and
 // gives nullptr when the handler lets the command go on.
-WorkArea* current_area_or_raise(const char* operation);
+inline WorkArea* current_area_or_raise(const char* operation) {
+  WorkArea* area = current_area();
+  return area != nullptr ? area : work_areas_detail::raise_no_work_area(operation);
+}
 int current_area_number();
 void select_area(int area);
 WorkArea* area_at(int area);

@@ -199,16 +199,62 @@ TEST_F(KeyboardTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
   EXPECT_EQ(code(INKEY()), key::kAltC);
 }
 
-// The tick a real device gives the statement hook: the system's coarse
-// clock, read at one call in kCallsPerTickRead and given again in between.
-TEST(ConsoleDeviceTickTest, TheClockIsReadAtOneCallInSixteenAndItsReadingRepeatedBetween) {
-  NullConsoleDevice device;
-  const std::int64_t read = device.tick_ms();
-  ASSERT_TRUE(test::eventually([&] { return platform::coarse_monotonic_ms() > read; })) << "the clock never moved";
-  for (int call = 1; call < ConsoleDevice::kCallsPerTickRead; ++call) {
-    EXPECT_EQ(device.tick_ms(), read) << "call " << call << " read the clock";
+// A memory console rationed like a real device, counting the readings of
+// its clock.
+class RationedConsole : public test::MemoryConsole {
+ public:
+  int statements_per_tick() const override { return ConsoleDevice::kStatementsPerTick; }
+  std::int64_t tick_ms() const override {
+    ++ticks;
+    return MemoryConsole::tick_ms();
   }
-  EXPECT_GT(device.tick_ms(), read) << "the 16th call gave the old reading";
+  mutable int ticks = 0;
+};
+
+class RationedKeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    create_settings();
+    clear_quit_request();
+    auto device = std::make_unique<RationedConsole>();
+    device_ = device.get();
+    device_->run_own_clock();
+    start_console(std::move(device));
+  }
+  void TearDown() override {
+    stop_console();
+    clear_quit_request();
+  }
+  RationedConsole* device_ = nullptr;
+};
+
+// While the job works the clock is read at one statement in sixteen; a key
+// waiting since the last look is taken at the first reading 5 ms on.
+TEST_F(RationedKeyboardTest, TheClockIsReadAtOneStatementInSixteen) {
+  constexpr int kPer = ConsoleDevice::kStatementsPerTick;
+  for (int statement = 0; statement < 10 * kPer; ++statement) poll_console();
+  EXPECT_EQ(device_->ticks, 10);
+  poll_console();
+  ASSERT_EQ(device_->ticks, 11);
+  device_->play('x');
+  device_->advance(5);
+  // The key waits until the clock is read again.
+  for (int statement = 1; statement < kPer; ++statement) {
+    poll_console();
+    EXPECT_TRUE(console_state().typeahead.empty()) << "taken at statement " << statement << " without a reading";
+  }
+  EXPECT_EQ(device_->ticks, 11);
+  poll_console();
+  EXPECT_EQ(device_->ticks, 12);
+  EXPECT_EQ(console_state().typeahead.take(), 'x');
+}
+
+// A real device's tick is the coarse clock itself, read at every call.
+TEST(ConsoleDeviceTickTest, TheTickFollowsTheCoarseClock) {
+  NullConsoleDevice device;
+  const std::int64_t first = device.tick_ms();
+  ASSERT_TRUE(test::eventually([&] { return platform::coarse_monotonic_ms() > first; })) << "the clock never moved";
+  EXPECT_GT(device.tick_ms(), first);
 }
 
 TEST(TypeaheadTest, HoldsOneKeyLessThanItsSlots) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
@@ -57,6 +58,39 @@ TEST_F(RunStateTest, QuitStopsAProcedureAtItsNextStatement) {
   EXPECT_THROW(procedure(), QuitUnwind);
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_TRUE(active_frames().empty());
+}
+
+// Nested procedures, each at a line of its own depth, until `depth`; the
+// innermost hands the chain it sees to `seen`.
+void nest(int depth, int levels, std::vector<FrameInfo>& seen) {
+  ProcFrame frame("LEVEL", "M");
+  frame.at(depth);
+  if (depth < levels) {
+    nest(depth + 1, levels, seen);
+  } else {
+    const auto frames = active_frames();
+    seen.assign(frames.begin(), frames.end());
+  }
+  frame.at(-depth);  // the line moves on after the call returned
+}
+
+TEST_F(RunStateTest, ChainsLongerThanTheStaticRoomKeepEveryFrame) {
+  constexpr int kRoom = static_cast<int>(statement_detail::kFirstFrames);
+  for (const int levels : {1, kRoom, kRoom + 1, 300}) {
+    std::vector<FrameInfo> seen;
+    nest(1, levels, seen);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(levels));
+    for (int i = 0; i < levels; ++i) {
+      EXPECT_STREQ(seen[static_cast<std::size_t>(i)].name, "LEVEL");
+      EXPECT_EQ(seen[static_cast<std::size_t>(i)].line, i + 1) << "frame " << i << " of " << levels;
+    }
+    EXPECT_TRUE(active_frames().empty());
+  }
+  // After the chain grew, a cancel still reports the routines in place.
+  ProcFrame main_frame("MAIN", "JQ");
+  main_frame.at(8);
+  request_cancel();
+  EXPECT_EQ(stream_, "\r\nCancelled at: MAIN (8)\r\n");
 }
 
 TEST_F(RunStateTest, CancelReportListsTheActiveRoutines) {

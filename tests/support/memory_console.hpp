@@ -17,7 +17,7 @@
 
 namespace jq::test {
 
-class MemoryConsole final : public BufferedConsoleDevice {
+class MemoryConsole : public BufferedConsoleDevice {
  public:
   enum class Mouse { move, left_down, left_up, right_down, right_up };
 
@@ -74,6 +74,8 @@ class MemoryConsole final : public BufferedConsoleDevice {
   void wait_for_input(int milliseconds) override;
   std::int64_t now_ms() const override;
   std::int64_t tick_ms() const override;
+  // Tests move the clock by hand and expect the next statement to see it.
+  int statements_per_tick() const override { return 1; }
   bool keyboard_present() const override { return keyboard_; }
   void write_standard_output(std::string_view bytes) override { record_->standard_output += bytes; }
   void write_standard_error(std::string_view bytes) override { record_->standard_error += bytes; }

@@ -79,16 +79,22 @@ JQ_HOT_PATH bool read_plain_whole(std::string_view bytes, std::int64_t& value) {
   return true;
 }
 
-JQ_HOT_PATH Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
+// Any numeric field's text, through the general reading.
+[[gnu::noinline]] Item decode_numeric_text(const FieldDescriptor& field, std::string_view bytes) {
   const int length = static_cast<int>(field.length);
-  std::int64_t whole = 0;
-  if (field.decimals == 0 && length < 10 && read_plain_whole(bytes, whole)) return Item::integer(whole, length);
   const NumericText n = parse_numeric_text(bytes);
   if (field.decimals > 0) {
     return Item::floating(n.value, field_number_width(length - field.decimals - 1), field.decimals);
   }
   if (length >= 10) return Item::floating(n.value, field_number_width(length), 0);
   return Item::integer(n.whole, length);
+}
+
+JQ_HOT_PATH Item decode_numeric(const FieldDescriptor& field, std::string_view bytes) {
+  const int length = static_cast<int>(field.length);
+  std::int64_t whole = 0;
+  if (field.decimals == 0 && length < 10 && read_plain_whole(bytes, whole)) return Item::integer(whole, length);
+  return decode_numeric_text(field, bytes);
 }
 
 JQ_HOT_PATH PutOutcome encode_numeric(const FieldDescriptor& field, const Item& value, char* out) {
@@ -195,13 +201,13 @@ NumericText parse_numeric_text(std::string_view text) {
   return result;
 }
 
-JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
-  // Numbers first and apart: the pass reads one for every record, and the
-  // switch's table would be one page more for it to touch.
-  if (field.kind == FieldKind::numeric) return decode_numeric(field, bytes);
+namespace {
+
+// The kinds other than numbers; kept apart from the pass's code.
+[[gnu::noinline]] Item decode_other_kind(const FieldDescriptor& field, std::string_view bytes) {
   switch (field.kind) {
     case FieldKind::character: return Item(std::string(bytes));
-    case FieldKind::numeric: break;
+    case FieldKind::numeric: return decode_numeric_text(field, bytes);
     case FieldKind::logical: {
       const char c = bytes.empty() ? ' ' : bytes[0];
       return Item(c == 'T' || c == 't' || c == 'Y' || c == 'y');
@@ -218,6 +224,14 @@ JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view byt
     case FieldKind::memo: break;
   }
   return Item();
+}
+
+}  // namespace
+
+JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
+  // Numbers apart: the pass reads one for every record.
+  if (field.kind == FieldKind::numeric) return decode_numeric(field, bytes);
+  return decode_other_kind(field, bytes);
 }
 
 JQ_HOT_PATH PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {

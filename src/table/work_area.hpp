@@ -167,33 +167,12 @@ class WorkArea {
   bool put_memo(const FieldDescriptor& field, const Item& value);
   const std::optional<LockLayout>& layout() const { return layout_; }
 
-  // Identity and files.
-  int area_number_;
-  std::string driver_;
-  AliasRegistration alias_;
-  platform::File data_;
-  MemoFile memo_;
-  std::string data_name_;
-  std::string memo_name_;
-  bool shared_ = false;
-  bool read_only_ = false;
-  std::uint8_t lock_scheme_ = kDefaultLockScheme;
-  // The scheme's offsets for this table, taken once its header is read.
-  std::optional<LockLayout> layout_;
-  std::string code_page_;
-
-  // Structure.
-  TableHeader header_;
-  bool has_memo_ = false;
-  std::vector<FieldDescriptor> fields_;
-  mutable std::size_t last_field_found_ = 0;  // see field_index
-  std::uint32_t record_length_ = 0;
-  std::string blank_;
-
+  // What the pass reads or writes for every record comes first, together:
+  // a few cache lines of the object rather than one for nearly every member.
   // Position and buffer.
-  std::string record_;
   std::uint32_t record_count_ = 0;
   std::uint32_t record_number_ = 0;
+  std::uint32_t record_length_ = 0;
   bool at_end_ = true;
   bool at_beginning_ = true;
   bool positioned_ = false;
@@ -202,18 +181,10 @@ class WorkArea {
   bool appended_ = false;
   bool deleted_ = false;
   bool encrypted_ = false;
-  // A field's bytes while a value is encoded for it.
-  std::string scratch_;
-
-  // Pending writes.
+  bool shared_ = false;
+  bool read_only_ = false;
+  bool file_locked_ = false;
   bool header_to_write_ = false;
-  bool data_written_ = false;
-  bool memo_written_ = false;
-  // Anything written to the data file since it was opened.
-  bool table_written_ = false;
-  // The bytes the file holds where the current record is written, from the
-  // moment its buffer first changes: what a write cut short puts back.
-  std::string on_disk_;
   // The buffer was read whole from the file while this program held the
   // record's lock (or the file lock), and nothing has been written since:
   // the record lay inside the file a moment before the write-back, so the
@@ -222,12 +193,43 @@ class WorkArea {
   // A failed write of the current record or the header has been reported;
   // cleared by the next record write that succeeds.
   bool write_failure_reported_ = false;
+  TableHeader header_;
+  platform::File data_;
+  std::string record_;
+  std::vector<FieldDescriptor> fields_;
+  mutable std::size_t last_field_found_ = 0;  // see field_index
+  RecordLockList record_locks_;
+  // A field's bytes while a value is encoded for it.
+  std::string scratch_;
+  // The bytes the file holds where the current record is written, from the
+  // moment its buffer first changes: what a write cut short puts back.
+  std::string on_disk_;
+
+  // Identity and files.
+  int area_number_;
+  std::string driver_;
+  AliasRegistration alias_;
+  MemoFile memo_;
+  std::string data_name_;
+  std::string memo_name_;
+  std::uint8_t lock_scheme_ = kDefaultLockScheme;
+  // The scheme's offsets for this table, taken once its header is read.
+  std::optional<LockLayout> layout_;
+  std::string code_page_;
+
+  // Structure.
+  bool has_memo_ = false;
+  std::string blank_;
+
+  // Pending writes.
+  bool data_written_ = false;
+  bool memo_written_ = false;
+  // Anything written to the data file since it was opened.
+  bool table_written_ = false;
   bool closing_ = false;  // close_table has begun
 
   // Locks.
-  bool file_locked_ = false;
   bool header_locked_ = false;
-  RecordLockList record_locks_;
 };
 
 }  // namespace jq

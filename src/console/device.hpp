@@ -102,7 +102,6 @@ class ConsoleDevice {
   virtual int mouse_column() const = 0;
 
   virtual std::string_view driver_name() const = 0;
-
 };
 
 }  // namespace jq

@@ -125,10 +125,6 @@ namespace {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Every statements_per_tick-th statement: the tick, and a look when 5 ms
 // have passed since the last.
 [[gnu::noinline]] void read_tick_and_look(ConsoleState& s) {

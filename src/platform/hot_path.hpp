@@ -7,13 +7,13 @@
 // translations, and every page touched after it costs a page-table walk:
 // measured on such a machine, that was as much of the pass's own time as
 // all of its instructions.
-#pragma once
-
 //
 // JQ_COLD_PATH marks the functions that only run when something has gone
 // wrong (building and raising an error). The compiler then takes every
 // path that leads to one as unlikely and moves it out of the hot functions
 // into a stretch of its own, so the hot stretch holds what a pass runs.
+#pragma once
+
 #if defined(__GNUC__)
 #define JQ_HOT_PATH [[gnu::hot]]
 #define JQ_COLD_PATH [[gnu::cold]]

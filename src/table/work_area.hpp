@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hot_path.hpp"
 #include "platform/file.hpp"
+#include "platform/hot_path.hpp"
 #include "runtime/item.hpp"
 #include "table/alias_table.hpp"
 #include "table/dbf_header.hpp"

@@ -24,11 +24,12 @@ struct TableLayerState {
   std::string default_driver;
 };
 
-// Constant-initialised: every table operation of the pass asks for the
-// current area, and a function-local instance would test its guard each
-// time.
-constinit TableLayerState g_state;
-TableLayerState& state() { return g_state; }
+// The pass reaches the current area through work_areas_detail::g_current_area
+// and never through this.
+TableLayerState& state() {
+  static TableLayerState instance;
+  return instance;
+}
 
 void make_room_for(int area) {
   auto& areas = state().areas;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/hot_path.hpp"
 #include "runtime/settings.hpp"
 
 namespace jq {
@@ -34,7 +33,7 @@ ItemElements& ItemElements::operator=(const ItemElements& other) {
   return *this = std::move(copy);
 }
 
-JQ_HOT_PATH void ItemElements::release() {
+void ItemElements::release() {
   delete elements_;
   elements_ = nullptr;
 }

@@ -88,7 +88,7 @@ class ConsoleDevice {
   // this many: a statement then costs a clock read only now and then, and
   // a look that is due waits at most that many statements. A device with a
   // clock of its own has it read at every statement.
-  static constexpr int kStatementsPerTick = 16;
+  static constexpr int kStatementsPerTick = 64;
   virtual int statements_per_tick() const { return kStatementsPerTick; }
   // False when keys can never come (no terminal, or it hung up): a wait
   // without a time limit would then never end.

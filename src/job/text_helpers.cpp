@@ -19,13 +19,13 @@ struct MonthLabel {
 };
 
 // Each label is 11 characters: names right-aligned, the unknown one left.
-constexpr std::array kMonthLabels = {
+constexpr auto kMonthLabels = std::to_array<MonthLabel>({
     MonthLabel{"01", "    Styczen"}, MonthLabel{"02", "       Luty"}, MonthLabel{"03", "     Marzec"},
     MonthLabel{"04", "   Kwiecien"}, MonthLabel{"05", "        Maj"}, MonthLabel{"06", "   Czerwiec"},
     MonthLabel{"07", "     Lipiec"}, MonthLabel{"08", "   Sierpien"}, MonthLabel{"09", "   Wrzesien"},
     MonthLabel{"10", "Pazdziernik"}, MonthLabel{"11", "   Listopad"}, MonthLabel{"12", "   Grudzien"},
     MonthLabel{"13", "  Trzynasty"},
-};
+});
 constexpr const char* kUnknownMonth = "nieznany   ";
 
 constexpr bool all_labels_are_eleven_wide() {

@@ -26,7 +26,7 @@ struct SettingLine {
   Rendering rendering;
 };
 
-constexpr std::array kSettingLines = {
+constexpr auto kSettingLines = std::to_array<SettingLine>({
     SettingLine{"Exact is ........: ", 1, Rendering::on_off},
     SettingLine{"Fixed is ........: ", 2, Rendering::on_off},
     SettingLine{"Decimals is at ..: ", 3, Rendering::value},
@@ -60,7 +60,7 @@ constexpr std::array kSettingLines = {
     SettingLine{"Wrap is .........: ", 35, Rendering::on_off},
     SettingLine{"Message is ......: ", 36, Rendering::value},
     SettingLine{"MCenter is ......: ", 37, Rendering::on_off},
-};
+});
 static_assert(kSettingLines.size() == 33, "lines 16 to 48 of the report");
 
 constexpr int kFixedWidth = 79;  // lines 1 and 14, whatever the screen

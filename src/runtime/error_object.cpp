@@ -14,7 +14,7 @@ struct GenericText {
   const char* text;
 };
 
-constexpr std::array kGenericTexts = {
+constexpr auto kGenericTexts = std::to_array<GenericText>({
     GenericText{0, "Unknown error"},
     GenericText{1, "Argument error"},
     GenericText{2, "Bound error"},
@@ -55,7 +55,7 @@ constexpr std::array kGenericTexts = {
     GenericText{48, "array dimension"},
     GenericText{49, "not an array"},
     GenericText{50, "conditional"},
-};
+});
 
 }  // namespace
 

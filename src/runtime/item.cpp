@@ -22,21 +22,28 @@ int digit_count(std::int64_t value) {
 
 }  // namespace
 
-ItemElements::ItemElements(std::vector<Item> elements) : elements_(new std::vector<Item>(std::move(elements))) {}
+template <class Value>
+HeapValue<Value>::HeapValue(Value value) : value_(new Value(std::move(value))) {}
 
-ItemElements::ItemElements(const ItemElements& other)
-    : elements_(other.elements_ != nullptr ? new std::vector<Item>(*other.elements_) : nullptr) {}
+template <class Value>
+HeapValue<Value>::HeapValue(const HeapValue& other)
+    : value_(other.value_ != nullptr ? new Value(*other.value_) : nullptr) {}
 
-ItemElements& ItemElements::operator=(const ItemElements& other) {
-  // The copy is made before the old elements go: `other` may be one of them.
-  ItemElements copy(other);
+template <class Value>
+HeapValue<Value>& HeapValue<Value>::operator=(const HeapValue& other) {
+  // The copy is made before the old value goes: `other` may be part of it.
+  HeapValue copy(other);
   return *this = std::move(copy);
 }
 
-void ItemElements::release() {
-  delete elements_;
-  elements_ = nullptr;
+template <class Value>
+void HeapValue<Value>::release() {
+  delete value_;
+  value_ = nullptr;
 }
+
+template class HeapValue<std::string>;
+template class HeapValue<std::vector<Item>>;
 
 int Item::floating_width(double value) {
   if (std::isnan(value) || value >= 10000000000.0 || value <= -999999999.0) return 20;
@@ -79,7 +86,8 @@ std::int64_t Item::floating_as_int64() const {
 
 const std::string& Item::as_string() const {
   static const std::string kEmpty;
-  return type_ == ItemType::string ? string_ : kEmpty;
+  const std::string* text = text_.get();
+  return type_ == ItemType::string && text != nullptr ? *text : kEmpty;
 }
 
 const std::vector<Item>& Item::as_array() const {

@@ -15,35 +15,43 @@ namespace jq {
 
 class Item;
 
-// The elements of an array Item, held through a pointer: every other Item
-// carries one null pointer instead of a vector, and ends with a test of
-// it. Copied with the Item that holds it.
-class ItemElements {
+// A string or an array's elements, held through a pointer and copied with
+// the Item that holds it: every Item of another type carries one null
+// pointer instead of the value, and ends with a test of it. The pass makes
+// and drops several number Items for every record; each one is small and
+// its construction and destruction a few stores and tests.
+template <class Value>
+class HeapValue {
  public:
-  ItemElements() = default;
-  explicit ItemElements(std::vector<Item> elements);
-  ItemElements(const ItemElements& other);
-  ItemElements& operator=(const ItemElements& other);
-  ItemElements(ItemElements&& other) noexcept : elements_(other.elements_) { other.elements_ = nullptr; }
-  ItemElements& operator=(ItemElements&& other) noexcept {
+  HeapValue() = default;
+  explicit HeapValue(Value value);
+  HeapValue(const HeapValue& other);
+  HeapValue& operator=(const HeapValue& other);
+  HeapValue(HeapValue&& other) noexcept : value_(other.value_) { other.value_ = nullptr; }
+  HeapValue& operator=(HeapValue&& other) noexcept {
     if (this != &other) {
-      if (elements_ != nullptr) release();
-      elements_ = other.elements_;
-      other.elements_ = nullptr;
+      if (value_ != nullptr) release();
+      value_ = other.value_;
+      other.value_ = nullptr;
     }
     return *this;
   }
-  ~ItemElements() {
-    if (elements_ != nullptr) release();
+  ~HeapValue() {
+    if (value_ != nullptr) release();
   }
 
-  const std::vector<Item>* get() const { return elements_; }
+  // Null when there is no value (not a string or array, or an empty
+  // string).
+  const Value* get() const { return value_; }
 
  private:
   void release();
 
-  std::vector<Item>* elements_ = nullptr;  // owned
+  Value* value_ = nullptr;  // owned
 };
+
+using ItemText = HeapValue<std::string>;
+using ItemElements = HeapValue<std::vector<Item>>;
 
 enum class ItemType : std::uint8_t {
   nil,
@@ -74,9 +82,9 @@ class Item {
   Item(long value) { set_int(value); }
   Item(long long value) { set_int(value); }
   Item(double value) { *this = from_double(value); }
-  Item(const char* text) : type_(ItemType::string), string_(text) {}
-  Item(std::string text) : type_(ItemType::string), string_(std::move(text)) {}
-  Item(std::string_view text) : type_(ItemType::string), string_(text) {}
+  Item(const char* text) : Item(std::string_view(text)) {}
+  Item(std::string text) : type_(ItemType::string), text_(text.empty() ? ItemText() : ItemText(std::move(text))) {}
+  Item(std::string_view text) : type_(ItemType::string), text_(text.empty() ? ItemText() : ItemText(std::string(text))) {}
   Item(std::vector<Item> elements) : type_(ItemType::array), array_(std::move(elements)) {}
 
   // An integer result of the runtime: 32-bit when it fits (width 10, or 20
@@ -168,9 +176,11 @@ class Item {
   bool logical_ = false;
   std::uint8_t width_ = 0;
   std::uint8_t decimals_ = 0;
-  std::int64_t integer_ = 0;  // integer kinds and dates
-  double floating_ = 0.0;
-  std::string string_;
+  union {
+    std::int64_t integer_ = 0;  // integer kinds and dates
+    double floating_;           // floating
+  };
+  ItemText text_;  // a string's bytes; none for the empty string
   ItemElements array_;
 };
 

@@ -36,7 +36,7 @@ constexpr int kLineBreakSetting = 118;
 
 // Every setting that exists, with its kind and start value. No other numbers
 // exist: SET of any other number returns NIL.
-constexpr std::array kDefaults = {
+constexpr auto kDefaults = std::to_array<SettingDefault>({
     SettingDefault{1, K::logical, 0, nullptr},
     SettingDefault{2, K::logical, 0, nullptr},
     SettingDefault{3, K::number, 2, nullptr},
@@ -104,10 +104,10 @@ constexpr std::array kDefaults = {
     SettingDefault{117, K::logical, 0, nullptr},
     SettingDefault{118, K::text, 0, kNoText},
     SettingDefault{119, K::pair, 0, "error.log"},
-};
+});
 
 // Number settings whose negative values are refused with the argument error.
-constexpr std::array kNonNegative = {3, 5, 25, 36, 40, 41, 46, 47, 105, 106, 108, 110, 114};
+constexpr auto kNonNegative = std::to_array<int>({3, 5, 25, 36, 40, 41, 46, 47, 105, 106, 108, 110, 114});
 
 constexpr std::size_t kMaxText = 65535;
 constexpr std::size_t kMaxLogName = 255;

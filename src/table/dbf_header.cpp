@@ -31,14 +31,14 @@ struct KindByLetter {
   char letter;
   FieldKind kind;
 };
-constexpr std::array kKindsByLetter = {
+constexpr auto kKindsByLetter = std::to_array<KindByLetter>({
     KindByLetter{'C', FieldKind::character}, KindByLetter{'N', FieldKind::numeric},
     KindByLetter{'F', FieldKind::numeric},   KindByLetter{'L', FieldKind::logical},
     KindByLetter{'D', FieldKind::date},      KindByLetter{'M', FieldKind::memo},
     KindByLetter{'I', FieldKind::integer},   KindByLetter{'2', FieldKind::integer},
     KindByLetter{'4', FieldKind::integer},   KindByLetter{'B', FieldKind::double_},
     KindByLetter{'8', FieldKind::double_},
-};
+});
 static_assert(kKindsByLetter.size() == 11);
 
 std::optional<FieldKind> kind_of_letter(char letter) {

@@ -140,6 +140,11 @@ class WorkArea {
   // Raising helpers: each builds one error object of this area's driver.
   JQ_COLD_PATH void raise_read_error(const platform::FileStatus& status, const std::string& file);
   JQ_COLD_PATH void raise_write_error(const platform::FileStatus& status, const std::string& file);
+  // An error of the driver about no file (a refused change, a field's
+  // value). Out of line, so that the error object is not part of the
+  // frames of the functions the pass runs.
+  [[gnu::noinline]] JQ_COLD_PATH void raise_area_error(int gencode, int subcode, unsigned flags = 0,
+                                                       std::string_view operation = {});
 
   void go_past_end();
   // read_record when the buffer is not read yet.
@@ -164,6 +169,9 @@ class WorkArea {
   bool write_header_shared();
   bool write_header_exclusive();
   std::array<std::uint8_t, 32> header_image(std::uint32_t count) const;
+  // Memo fields apart from get_value and put_value: a memo's text is not
+  // part of the frame that reads the pass's numbers.
+  [[gnu::noinline]] Item get_memo(const FieldDescriptor& field, std::string_view bytes);
   bool put_memo(const FieldDescriptor& field, const Item& value);
   const std::optional<LockLayout>& layout() const { return layout_; }
 

@@ -27,6 +27,10 @@ JQ_HOT_PATH Item WorkArea::get_value(std::size_t index) {
   const FieldDescriptor& field = fields_[index];
   const std::string_view bytes(record_.data() + field.offset, field.length);
   if (field.kind != FieldKind::memo) return decode_field(field, bytes);
+  return get_memo(field, bytes);
+}
+
+Item WorkArea::get_memo(const FieldDescriptor& field, std::string_view bytes) {
   std::string text;
   const platform::FileStatus status = memo_.read(decode_memo_block(field, bytes), text);
   if (!status.ok()) {
@@ -56,12 +60,8 @@ JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
     return true;
   }
   const bool type = outcome == PutOutcome::type_mismatch;
-  ErrorObject e = new_runtime_error({.gencode = type ? kGenDataType : kGenDataWidth,
-                                     .subcode = type ? subcode::kDataType : subcode::kDataWidth,
-                                     .subsystem = driver_,
-                                     .operation = field.name,
-                                     .flags = kCanDefault});
-  raise_error(e);
+  raise_area_error(type ? kGenDataType : kGenDataWidth, type ? subcode::kDataType : subcode::kDataWidth,
+                   kCanDefault, field.name);
   // Default: the field takes what the encoding left (asterisks for a
   // number too wide), and the program goes on.
   std::copy(scratch_.begin(), scratch_.end(), bytes);
@@ -71,9 +71,7 @@ JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
 bool WorkArea::put_memo(const FieldDescriptor& field, const Item& value) {
   char* bytes = record_.data() + field.offset;
   auto raise_field_error = [&](int gencode, int sub) {
-    ErrorObject e = new_runtime_error(
-        {.gencode = gencode, .subcode = sub, .subsystem = driver_, .operation = field.name, .flags = kCanDefault});
-    raise_error(e);
+    raise_area_error(gencode, sub, kCanDefault, field.name);
     return true;
   };
   if (!value.is_string()) return raise_field_error(kGenDataType, subcode::kDataType);

@@ -53,6 +53,12 @@ void WorkArea::raise_write_error(const platform::FileStatus& status, const std::
   raise_error(e);
 }
 
+void WorkArea::raise_area_error(int gencode, int subcode, unsigned flags, std::string_view operation) {
+  ErrorObject e = new_runtime_error(
+      {.gencode = gencode, .subcode = subcode, .subsystem = driver_, .operation = operation, .flags = flags});
+  raise_error(e);
+}
+
 bool WorkArea::open_table(const OpenRequest& request) {
   if (!alias_is_legal(request.alias)) {
     ErrorObject e = new_runtime_error({.gencode = kGenIllegalAlias,

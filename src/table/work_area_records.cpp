@@ -162,18 +162,14 @@ JQ_HOT_PATH bool WorkArea::write_pending() {
 
 JQ_HOT_PATH bool WorkArea::go_hot() {
   if (read_only_) {
-    ErrorObject e =
-        new_runtime_error({.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
-    raise_error(e);
+    raise_area_error(kGenWriteNotAllowed, subcode::kReadOnly);
     return false;
   }
   // In shared use a record may only change while this program holds its
   // lock (or the file lock): the write-back then happens before the lock
   // is released, and no other program's change is overwritten.
   if (shared_ && !file_locked_ && !is_record_locked(record_number_)) {
-    ErrorObject e =
-        new_runtime_error({.gencode = kGenLockRequired, .subcode = subcode::kLockRequired, .subsystem = driver_});
-    raise_error(e);
+    raise_area_error(kGenLockRequired, subcode::kLockRequired);
     return false;
   }
   // The buffer holds the record as the file has it (read under the lock);
@@ -185,9 +181,7 @@ JQ_HOT_PATH bool WorkArea::go_hot() {
 
 bool WorkArea::append(bool unlock_others) {
   if (read_only_) {
-    ErrorObject e =
-        new_runtime_error({.gencode = kGenWriteNotAllowed, .subcode = subcode::kReadOnly, .subsystem = driver_});
-    raise_error(e);
+    raise_area_error(kGenWriteNotAllowed, subcode::kReadOnly);
     return false;
   }
   if (!go_cold()) return false;
@@ -204,9 +198,7 @@ bool WorkArea::append(bool unlock_others) {
     }
     if (!locked) {
       append_lock.release();
-      ErrorObject e = new_runtime_error(
-          {.gencode = kGenAppendLock, .subcode = subcode::kAppendLock, .subsystem = driver_, .flags = kCanDefault});
-      raise_error(e);
+      raise_area_error(kGenAppendLock, subcode::kAppendLock, kCanDefault);
       return false;
     }
   }

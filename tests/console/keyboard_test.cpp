@@ -228,9 +228,10 @@ class RationedKeyboardTest : public ::testing::Test {
   RationedConsole* device_ = nullptr;
 };
 
-// While the job works the clock is read at one statement in sixteen; a key
-// waiting since the last look is taken at the first reading 5 ms on.
-TEST_F(RationedKeyboardTest, TheClockIsReadAtOneStatementInSixteen) {
+// While the job works the clock is read at one statement in
+// kStatementsPerTick; a key waiting since the last look is taken at the
+// first reading 5 ms on.
+TEST_F(RationedKeyboardTest, TheClockIsReadAtOneStatementInARation) {
   constexpr int kPer = ConsoleDevice::kStatementsPerTick;
   for (int statement = 0; statement < 10 * kPer; ++statement) poll_console();
   EXPECT_EQ(device_->ticks, 10);

@@ -1,6 +1,7 @@
 // The display attributes numbers are made with: kind, width and decimals
 // for integer results, floating results without an explicit width, whole
-// floating results with 0 decimals, and numbers whose maker fixes them.
+// floating results with 0 decimals, and numbers whose maker fixes them;
+// strings and arrays as values.
 #include "runtime/item.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/settings.hpp"
 
@@ -124,6 +128,43 @@ TEST_F(ItemTest, NumbersWithAttributesFixedByTheirMaker) {
   for (const Made& m : cases) expect_made(m, "fixed");
   EXPECT_EQ(Item::floating(12.5, 7, 2).as_double(), 12.5);
   EXPECT_EQ(Item::integer(5000000000, 12).as_int64(), 5000000000);
+}
+
+// Strings and arrays are held apart from the Item, and stay values: a copy
+// is a copy, an emptied one is still a string, and an Item given a part of
+// itself keeps that part.
+TEST_F(ItemTest, StringsAndArraysAreValues) {
+  const std::string long_text(100, 'x');
+  Item original(long_text);
+  Item copy = original;
+  copy = Item("other");
+  EXPECT_EQ(original.as_string(), long_text);
+  EXPECT_EQ(copy.as_string(), "other");
+
+  for (const Item& empty : {Item(""), Item(std::string()), Item(std::string_view())}) {
+    EXPECT_TRUE(empty.is_string());
+    EXPECT_EQ(empty.as_string(), "");
+    EXPECT_EQ(empty.type_letter(), 'C');
+  }
+
+  Item self(long_text);
+  const Item& alias = self;
+  self = alias;
+  EXPECT_EQ(self.as_string(), long_text);
+
+  Item holder(std::vector<Item>{Item(long_text), Item(std::vector<Item>{Item(7)})});
+  Item nested = holder;
+  holder = holder.as_array()[0];
+  EXPECT_EQ(holder.as_string(), long_text);
+  nested = nested.as_array()[1];
+  ASSERT_TRUE(nested.is_array());
+  ASSERT_EQ(nested.as_array().size(), 1U);
+  EXPECT_EQ(nested.as_array()[0].as_int64(), 7);
+
+  Item moved_from(long_text);
+  const Item moved_to = std::move(moved_from);
+  EXPECT_EQ(moved_to.as_string(), long_text);
+  EXPECT_EQ(Item(1).as_string(), "");
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ std::size_t g_restore_length = 0;
 volatile std::sig_atomic_t g_close_requested = 0;
 volatile std::sig_atomic_t g_resumed = 0;
 
-constexpr std::array kCloseSignals = {SIGHUP, SIGTERM, SIGINT};
-constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+constexpr auto kCloseSignals = std::to_array<int>({SIGHUP, SIGTERM, SIGINT});
+constexpr auto kFatalSignals = std::to_array<int>({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS});
 // The other signals whose default action ends the process (the real-time
 // ones too, see install_ending). Nobody here asks for them, so they still
 // end it, but only after the terminal is given back; one that the parent
 // had us ignore stays ignored. SIGPIPE is ignored for the whole run and
 // SIGKILL cannot be caught.
-constexpr std::array kEndingSignals = {
+constexpr auto kEndingSignals = std::to_array<int>({
     SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU,
 #ifdef SIGPWR
     SIGPWR,
@@ -36,7 +36,7 @@ constexpr std::array kEndingSignals = {
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
-};
+});
 
 // The actions in force before ours, by signal number; installed[n] tells
 // which to put back.

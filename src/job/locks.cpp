@@ -19,12 +19,11 @@ constexpr const char* kModule = "locks";
 // that key, which is how a user hurries a waiting helper.
 void pause_seconds(double seconds) { INKEY(args(seconds)); }
 
-// REC_LOCK, FIL_LOCK and ADD_REC share one shape: one attempt at once,
-// then attempts half a second apart until the budget is spent.
+// The attempts after a first one that failed, half a second apart until
+// the budget is spent. Out of the pass's text: a pass whose locks are
+// granted at once never comes here.
 template <class Attempt>
-JQ_HOT_PATH Item retry_half_seconds(ProcFrame& frame, const Item& wait, Attempt attempt) {
-  frame.at(1);
-  if (attempt()) return Item(true);
+[[gnu::noinline]] Item keep_trying(ProcFrame& frame, const Item& wait, Attempt attempt) {
   frame.at(2);
   double budget = wait.as_double();
   const bool forever = budget == 0;
@@ -38,6 +37,15 @@ JQ_HOT_PATH Item retry_half_seconds(ProcFrame& frame, const Item& wait, Attempt 
   }
   frame.at(7);
   return Item(false);
+}
+
+// REC_LOCK, FIL_LOCK and ADD_REC share one shape: one attempt at once,
+// then attempts half a second apart until the budget is spent.
+template <class Attempt>
+JQ_HOT_PATH Item retry_half_seconds(ProcFrame& frame, const Item& wait, Attempt attempt) {
+  frame.at(1);
+  if (attempt()) return Item(true);
+  return keep_trying(frame, wait, attempt);
 }
 
 }  // namespace

@@ -226,15 +226,8 @@ namespace {
   return Item();
 }
 
-}  // namespace
-
-JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
-  // Numbers apart: the pass reads one for every record.
-  if (field.kind == FieldKind::numeric) return decode_numeric(field, bytes);
-  return decode_other_kind(field, bytes);
-}
-
-JQ_HOT_PATH PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {
+// The kinds other than numbers, likewise.
+[[gnu::noinline]] PutOutcome encode_other_kind(const FieldDescriptor& field, const Item& value, char* out) {
   switch (field.kind) {
     case FieldKind::character: {
       if (!value.is_string()) return PutOutcome::type_mismatch;
@@ -258,6 +251,20 @@ JQ_HOT_PATH PutOutcome encode_field(const FieldDescriptor& field, const Item& va
     case FieldKind::memo: break;
   }
   return PutOutcome::type_mismatch;
+}
+
+}  // namespace
+
+JQ_HOT_PATH Item decode_field(const FieldDescriptor& field, std::string_view bytes) {
+  // Numbers apart: the pass reads one for every record.
+  if (field.kind == FieldKind::numeric) return decode_numeric(field, bytes);
+  return decode_other_kind(field, bytes);
+}
+
+JQ_HOT_PATH PutOutcome encode_field(const FieldDescriptor& field, const Item& value, char* out) {
+  // Numbers apart: the pass writes one for every record it changes.
+  if (field.kind == FieldKind::numeric) return encode_numeric(field, value, out);
+  return encode_other_kind(field, value, out);
 }
 
 std::uint32_t decode_memo_block(const FieldDescriptor& field, std::string_view bytes) {

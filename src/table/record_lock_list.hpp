@@ -24,9 +24,7 @@ class RecordLockList {
       inline_[size_++] = record;
       return;
     }
-    if (!spilled()) spill_.assign(inline_.begin(), inline_.end());
-    spill_.push_back(record);
-    ++size_;
+    push_back_spilled(record);
   }
 
   // Searched from the most recent lock backwards.
@@ -47,6 +45,12 @@ class RecordLockList {
  private:
   static constexpr std::size_t kInline = 4;
   bool spilled() const { return size_ > kInline; }
+  // More locks than the inline room: seldom, and out of the callers' code.
+  [[gnu::noinline]] void push_back_spilled(std::uint32_t record) {
+    if (!spilled()) spill_.assign(inline_.begin(), inline_.end());
+    spill_.push_back(record);
+    ++size_;
+  }
 
   std::array<std::uint32_t, kInline> inline_{};
   std::size_t size_ = 0;

@@ -207,7 +207,8 @@ class WorkArea {
   std::vector<FieldDescriptor> fields_;
   mutable std::size_t last_field_found_ = 0;  // see field_index
   RecordLockList record_locks_;
-  // A field's bytes while a value is encoded for it.
+  // A field's bytes while a value is encoded for it; as long as a record,
+  // so no field's bytes ever make it grow.
   std::string scratch_;
   // The bytes the file holds where the current record is written, from the
   // moment its buffer first changes: what a write cut short puts back.

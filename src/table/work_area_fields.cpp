@@ -1,6 +1,6 @@
 // Field values: finding a field, reading its value from the record buffer,
 // assigning a value to it.
-#include <algorithm>
+#include <cstring>
 
 #include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
@@ -52,10 +52,11 @@ JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
   // the handler has answered Default: while it decides, and on Quit (whose
   // shutdown writes the record), the field keeps the bytes it had.
   char* bytes = record_.data() + field.offset;
-  scratch_.assign(bytes, field.length);
-  const PutOutcome outcome = encode_field(field, value, scratch_.data());
+  char* scratch = scratch_.data();
+  std::memcpy(scratch, bytes, field.length);
+  const PutOutcome outcome = encode_field(field, value, scratch);
   if (outcome == PutOutcome::ok) {
-    std::copy(scratch_.begin(), scratch_.end(), bytes);
+    std::memcpy(bytes, scratch, field.length);
     record_[0] = deleted_ ? dbf::kDeleted : dbf::kActive;
     return true;
   }
@@ -64,7 +65,7 @@ JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
                    kCanDefault, field.name);
   // Default: the field takes what the encoding left (asterisks for a
   // number too wide), and the program goes on.
-  std::copy(scratch_.begin(), scratch_.end(), bytes);
+  std::memcpy(bytes, scratch, field.length);
   return true;
 }
 

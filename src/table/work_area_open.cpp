@@ -154,6 +154,7 @@ bool WorkArea::read_structure() {
   record_length_ = list.record_length;
   layout_ = lock_layout(lock_scheme_, header_.production_index());
   blank_ = blank_record(fields_, record_length_);
+  scratch_.assign(record_length_, ' ');
   has_memo_ = header_.memo_by_header();
   for (const FieldDescriptor& f : fields_) has_memo_ = has_memo_ || f.kind == FieldKind::memo;
   return true;

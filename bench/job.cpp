@@ -40,6 +40,9 @@ using namespace bench;
 constexpr double kTimeTarget = 1.10;
 constexpr double kCpuTarget = 1.10;
 constexpr long kMemoryTargetKb = 4 * 1024;
+// The argument that makes this program the baseline's process (see
+// run_baseline): bench_job --baseline-pass TABLE EXPECTED_CHANGES.
+constexpr const char* kBaselineChild = "--baseline-pass";
 
 long count_from_size(int fd) {
   struct stat st {};
@@ -143,11 +146,20 @@ ProcessRun run_job(const std::string& jqjob, const std::string& folder) {
   return run;
 }
 
-ProcessRun run_baseline(const std::string& table, long expected_changes) {
+// The baseline as a program started for the run, as jqjob is: this
+// program again, told to make the pass. A forked copy of this process would
+// keep its address layout for every run of an invocation, and the layout
+// (where the stack and the buffers fall on pages) moves the baseline's time
+// by a few per cent: the runs' median would be five samples of one layout.
+ProcessRun run_baseline(const std::string& self, const std::string& table, long expected_changes) {
   ProcessRun run;
+  const std::string expected = std::to_string(expected_changes);
   const auto start = Clock::now();
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(baseline_pass(table) == expected_changes ? 0 : 1);
+  if (pid == 0) {
+    ::execl(self.c_str(), self.c_str(), kBaselineChild, table.c_str(), expected.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
   finish(pid, run);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return run;
@@ -164,18 +176,23 @@ std::string file_bytes(const std::string& path) {
   return out;
 }
 
-std::string default_jqjob() {
+std::filesystem::path own_path() {
   std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path().parent_path() / "jqjob").string();
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
 }
+
+std::string default_jqjob() { return (own_path().parent_path().parent_path() / "jqjob").string(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kBaselineChild) == 0) {
+    return baseline_pass(argv[2]) == std::atol(argv[3]) ? 0 : 1;
+  }
   long records = 1000000;
   int runs = 5;
   std::string jqjob = default_jqjob();
+  const std::string self = own_path().string();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -211,9 +228,9 @@ int main(int argc, char** argv) {
     // machine does not always fall on the same side.
     if (run % 2 == 0) {
       job = run_job(jqjob, job_folder);
-      base = run_baseline(base_folder + "/jq.dbf", expected_changes);
+      base = run_baseline(self, base_folder + "/jq.dbf", expected_changes);
     } else {
-      base = run_baseline(base_folder + "/jq.dbf", expected_changes);
+      base = run_baseline(self, base_folder + "/jq.dbf", expected_changes);
       job = run_job(jqjob, job_folder);
     }
     // Both sides must have done the same work: the same bytes in the end.

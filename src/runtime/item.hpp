@@ -84,7 +84,8 @@ class Item {
   Item(double value) { *this = from_double(value); }
   Item(const char* text) : Item(std::string_view(text)) {}
   Item(std::string text) : type_(ItemType::string), text_(text.empty() ? ItemText() : ItemText(std::move(text))) {}
-  Item(std::string_view text) : type_(ItemType::string), text_(text.empty() ? ItemText() : ItemText(std::string(text))) {}
+  Item(std::string_view text)
+      : type_(ItemType::string), text_(text.empty() ? ItemText() : ItemText(std::string(text))) {}
   Item(std::vector<Item> elements) : type_(ItemType::array), array_(std::move(elements)) {}
 
   // An integer result of the runtime: 32-bit when it fits (width 10, or 20

@@ -101,7 +101,8 @@ JQ_HOT_PATH PutOutcome encode_numeric(const FieldDescriptor& field, const Item& 
   if (!value.is_number()) return PutOutcome::type_mismatch;
   if (field.length == 0) return PutOutcome::too_wide;
   if (value.is_integer() && field.decimals == 0) {
-    return format_whole_number(value.as_int64(), out, static_cast<int>(field.length)) ? PutOutcome::ok : PutOutcome::too_wide;
+    return format_whole_number(value.as_int64(), out, static_cast<int>(field.length)) ? PutOutcome::ok
+                                                                                      : PutOutcome::too_wide;
   }
   const FormattedNumber text = format_number(value, static_cast<int>(field.length), field.decimals);
   std::memcpy(out, text.text.data(), std::min<std::size_t>(text.text.size(), field.length));

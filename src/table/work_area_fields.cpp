@@ -61,8 +61,8 @@ JQ_HOT_PATH bool WorkArea::put_value(std::size_t index, const Item& value) {
     return true;
   }
   const bool type = outcome == PutOutcome::type_mismatch;
-  raise_area_error(type ? kGenDataType : kGenDataWidth, type ? subcode::kDataType : subcode::kDataWidth,
-                   kCanDefault, field.name);
+  raise_area_error(type ? kGenDataType : kGenDataWidth, type ? subcode::kDataType : subcode::kDataWidth, kCanDefault,
+                   field.name);
   // Default: the field takes what the encoding left (asterisks for a
   // number too wide), and the program goes on.
   std::memcpy(bytes, scratch, field.length);

@@ -78,13 +78,18 @@ without_service_starts() {
 }
 
 # Parallel jobs for builds and test runs: at most two, the machines being
-# 2-core ones shared by several builds.
+# 2-core ones shared by several builds. This is the machine's policy, so
+# it lives here and not in the shared presets.
 JQ_JOBS="${JQ_JOBS:-2}"
 
-# configure_and_build DIR [cmake args...]
+# configure_and_build PRESET [TARGET...]: configures the build of that
+# preset (CMakePresets.json, the one place that names the builds, their
+# folders and options) and builds the targets named, or everything.
 configure_and_build() {
-  local dir="$1"
+  local preset="$1"
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JQ_JOBS"
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$JQ_JOBS" "${targets[@]}"
 }

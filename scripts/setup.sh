@@ -48,30 +48,48 @@ ensure_packages() {
 # /usr/sbin/policy-rc.d (invoke-rc.d and deb-systemd-invoke alike); where
 # the machine has none, one that refuses every start is there for the
 # install only. A machine's own policy file is left as it is.
+#
+# The refusing policy must not outlive the install: left behind (an install
+# interrupted by Ctrl+C, a closed terminal, a kill), it would refuse every
+# service start on the machine from then on. So the install runs in a
+# subshell whose traps remove it on every way out, a signal included, and
+# then end the subshell by that same signal, so that the caller ends as it
+# would have. The traps are the subshell's own: the callers' traps (the
+# scripts' EXIT traps) stay as they were. JQ_SERVICE_POLICY names another
+# file for the script's own test.
 without_service_starts() {
-  local policy=/usr/sbin/policy-rc.d
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  local policy="${JQ_SERVICE_POLICY:-/usr/sbin/policy-rc.d}"
   if [ -e "$policy" ]; then
     "$@"
     return
   fi
-  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
-  $sudo chmod 755 "$policy"
-  local status=0
-  "$@" || status=$?
-  $sudo rm -f "$policy"
-  return "$status"
+  local sudo=""
+  [ -w "$(dirname "$policy")" ] || sudo="sudo"
+  (
+    trap '$sudo rm -f "$policy"' EXIT
+    for signal in INT TERM HUP; do
+      # shellcheck disable=SC2064 # the signal's name goes in now, the rest later
+      trap "\$sudo rm -f \"\$policy\"; trap - $signal EXIT; kill -$signal \$BASHPID" "$signal"
+    done
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    "$@"
+  )
 }
 
 # Parallel jobs for builds and test runs: at most two, the machines being
-# 2-core ones shared by several builds.
+# 2-core ones shared by several builds. This is the machine's policy, so
+# it lives here and not in the shared presets.
 JQ_JOBS="${JQ_JOBS:-2}"
 
-# configure_and_build DIR [cmake args...]
+# configure_and_build PRESET [TARGET...]: configures the build of that
+# preset (CMakePresets.json, the one place that names the builds, their
+# folders and options) and builds the targets named, or everything.
 configure_and_build() {
-  local dir="$1"
+  local preset="$1"
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JQ_JOBS"
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$JQ_JOBS" "${targets[@]}"
 }

@@ -3,7 +3,7 @@
 // small FileStatus and never throws and never calls an error handler; the
 // engine decides what a failure means.
 //
-// Contract shared by every implementation (posix/file.cpp now, win32 later):
+// Contract shared by both implementations (posix/file.cpp, win32/file.cpp):
 // - open() with Share::shared lets every other program open the file too;
 //   Share::exclusive refuses every other open, and is refused while any
 //   other open exists. A refusal is the sharing violation (OS code 32).

@@ -4,21 +4,28 @@
 # Building the program alone (scripts/demo).
 JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # Building and the Linux tests; the tests of the packages and documents
-# check them with dpkg-shlibdeps (through CPack), lintian, mandoc and groff;
-# the terminal tests compile a Latin-2 locale with localedef (locales).
-JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base)
+# check them with dpkg-shlibdeps (through CPack), lintian, hardening-check
+# (devscripts), mandoc and groff, and the deployment guide's fstab line
+# with the SMB mount helper it needs (cifs-utils); the terminal tests
+# compile a Latin-2 locale with localedef (locales).
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian devscripts
+  mandoc groff-base cifs-utils)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
-# The Windows build and its tests under wine.
-JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base)
+# The Windows build and its tests under wine; the Windows packages: a zip
+# (Info-ZIP's zip and unzip) and an installer made by wixl, its clock set
+# by faketime and its package code by msitools, which also reads it back.
+JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base zip unzip wixl msitools faketime)
 # The SMB tests: a private Samba server on loopback (started and stopped by
 # the tests themselves, never as the system's service) and SMB clients
 # playing the other workstations (run by Debian's /usr/bin/python3).
 JQ_PACKAGES_SMB=(samba python3-impacket)
-# The packages (scripts/package): Depends computed by dpkg-shlibdeps, the
-# manual page rendered as text for the Windows zip (the guide's systemd
-# units are checked where systemd-analyze is there, and skipped otherwise).
-JQ_PACKAGES_PACKAGE=("${JQ_PACKAGES_PROGRAM[@]}" g++-mingw-w64-x86-64 dpkg-dev groff-base)
+# The packages (scripts/package): Depends computed by dpkg-shlibdeps and
+# the distribution's hardening flags (dpkg-dev), the manual page rendered
+# as text for the Windows zip and installer, the zip and the installer
+# made as for the Windows tests above (the guide's systemd units are
+# checked where systemd-analyze is there, and skipped otherwise).
+JQ_PACKAGES_PACKAGE=("${JQ_PACKAGES_PROGRAM[@]}" g++-mingw-w64-x86-64 dpkg-dev groff-base zip wixl msitools faketime)
 # The soak's view of the Linux job from outside (its lock requests and
 # writes, slowed where a fault would hide).
 JQ_PACKAGES_SOAK=(strace)

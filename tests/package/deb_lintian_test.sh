@@ -1,16 +1,15 @@
 #!/bin/sh
-# Lintian on the Debian package: no error and no warning. What it still
-# says at the level of information (shown, not failed on):
-#   - hardening-no-bindnow, hardening-no-fortify-functions: the build uses
-#     the compiler's defaults (PIE and RELRO, not -z now or
-#     _FORTIFY_SOURCE); the program reads no input but a DBF file and the
-#     terminal's keys.
+# Lintian on the Debian package of a package build: no tag at all but
+# these two, which the test accepts (at the level of information):
 #   - binary-has-unneeded-section .comment: strip keeps the compilers'
 #     version notes; they cost a few hundred bytes.
 #   - spelling-error-in-binary Buil, Delimeters: "Built:" cut short by the
 #     scan, and the error log's label, written that way on purpose (other
 #     programs' reports read the same).
-#   deb_lintian_test.sh BUILD_DIR VERSION
+# The program is hardened (PIE, -z relro -z now, _FORTIFY_SOURCE, stack
+# protector), so hardening-no-bindnow and hardening-no-fortify-functions
+# are faults here like any other tag.
+#   deb_lintian_test.sh PACKAGE_BUILD_DIR VERSION
 set -eu
 build=$1 version=$2
 command -v lintian >/dev/null || { echo "SKIP: no lintian"; exit 77; }
@@ -20,4 +19,11 @@ trap 'rm -rf "$scratch"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
 deb="$scratch/out/jqjob_${version}_$(dpkg --print-architecture).deb"
-lintian --fail-on error,warning --display-info "$deb"
+lintian --fail-on none --display-info --display-experimental --pedantic "$deb" >"$scratch/tags" 2>"$scratch/errors" ||
+  { cat "$scratch/tags" "$scratch/errors"; echo "FAIL: lintian did not run"; exit 1; }
+cat "$scratch/tags"
+grep -v -e '^I: jqjob: binary-has-unneeded-section .comment ' \
+  -e '^I: jqjob: spelling-error-in-binary \(Buil Build\|Delimeters Delimiters\) ' "$scratch/tags" >"$scratch/faults" ||
+  true
+[ ! -s "$scratch/faults" ] || { echo "FAIL: lintian tags not accepted:"; cat "$scratch/faults"; exit 1; }
+echo "ok: $deb"

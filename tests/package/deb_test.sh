@@ -1,13 +1,15 @@
 #!/bin/sh
 # The Debian package as an office gets it (scripts/package makes the same
-# one): built by CPack from this build, its control fields, its files, its
-# program stripped, and the installed program run on the demo table, with
-# //INFO showing the package's version.
-#   deb_test.sh BUILD_DIR VERSION SOURCE_DIR
+# one): built by CPack from a package build, its control fields, its files
+# (the users' documents only), its program stripped and hardened, and the
+# installed program run on the demo table, with //INFO showing the
+# package's version.
+#   deb_test.sh PACKAGE_BUILD_DIR VERSION SOURCE_DIR
 set -eu
 build=$1 version=$2 source=$3
 fail() { echo "FAIL: $*"; exit 1; }
 command -v dpkg-shlibdeps >/dev/null || { echo "SKIP: no dpkg-shlibdeps (package dpkg-dev)"; exit 77; }
+command -v hardening-check >/dev/null || { echo "SKIP: no hardening-check (package devscripts)"; exit 77; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -46,6 +48,14 @@ dpkg-deb -x "$deb" "$root"
 readelf -S "$root/usr/bin/jqjob" >"$scratch/sections"
 ! grep -q '\.debug_info' "$scratch/sections" || fail "the program carries debug information"
 ! grep -q '\.symtab' "$scratch/sections" || fail "the program is not stripped"
+# PIE, stack protector, fortified functions, -z relro and -z now. Not
+# control-flow protection (--nocfprotection): the C library's own start
+# files carry no CET marks on this release, so the linker drops the mark
+# from every program, and the distribution's flags do not ask for it.
+hardening-check --nocfprotection "$root/usr/bin/jqjob" >"$scratch/hardening" 2>&1 ||
+  { cat "$scratch/hardening"; fail "hardening-check"; }
+cmp -s "$root/usr/share/doc/jqjob/README.md" "$source/docs/README.user.md" ||
+  fail "the package's README is not the users' one (docs/README.user.md)"
 gzip -dc "$root/usr/share/man/man1/jqjob.1.gz" | grep -q "^\.TH JQJOB 1 \"[0-9-]*\" \"jqjob $version\"" ||
   fail "the manual page does not carry version $version"
 

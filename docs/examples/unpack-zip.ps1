@@ -1,0 +1,1 @@
+Expand-Archive -Path .\jqjob-*-windows-x64.zip -DestinationPath 'C:\Program Files\jqjob'

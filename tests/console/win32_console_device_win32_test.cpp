@@ -1,10 +1,10 @@
-// The Windows console binding against a real console: the window moved to
-// the buffer's top-left at start and given back at stop, the screen read
-// from the window, flushes in one write of the changed cells, the cursor
-// sizes, the input mode, and keys, the Alt+keypad entry and mouse records
-// written into the console's input queue and read back as codes. A process
-// without a console (CTest's runs under wine have none) skips these; the
-// wine end-to-end tests run them again inside a console.
+// The Windows console binding against a real console: flushes in one write
+// of the changed cells, the cursor sizes, and keys, the Alt+keypad entry
+// and mouse records written into the console's input queue and read back
+// as codes (the window, the history beside it and the modes given back:
+// win32_console_give_back_win32_test.cpp). A process without a console
+// (CTest's runs under wine have none) skips these; the wine end-to-end
+// tests run them again inside a console.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,51 +18,14 @@
 #include "console/win32/console_records.hpp"
 #include "console/win32/control_handler.hpp"
 #include "support/eventually.hpp"
+#include "support/win32_console_cells.hpp"
 
 namespace jq::win32 {
 namespace {
 
-CONSOLE_SCREEN_BUFFER_INFO buffer_info(HANDLE output) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  GetConsoleScreenBufferInfo(output, &info);
-  return info;
-}
-
-// The console's own cells of one row, as character and attribute pairs.
-std::string console_row(HANDLE output, int row, int left, int right) {
-  const int width = right - left + 1;
-  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width));
-  SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(row), static_cast<SHORT>(right),
-                    static_cast<SHORT>(row)};
-  ReadConsoleOutputA(output, cells.data(), COORD{static_cast<SHORT>(width), 1}, COORD{0, 0}, &region);
-  std::string out;
-  for (const CHAR_INFO& c : cells) {
-    out += c.Char.AsciiChar;
-    out += static_cast<char>(c.Attributes & 0xFF);
-  }
-  return out;
-}
-
-void write_console_row(HANDLE output, int row, int column, const std::string& text, WORD attribute) {
-  std::vector<CHAR_INFO> cells(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    cells[i].Char.AsciiChar = text[i];
-    cells[i].Attributes = attribute;
-  }
-  SMALL_RECT region{static_cast<SHORT>(column), static_cast<SHORT>(row),
-                    static_cast<SHORT>(column + static_cast<int>(text.size()) - 1), static_cast<SHORT>(row)};
-  WriteConsoleOutputA(output, cells.data(), COORD{static_cast<SHORT>(text.size()), 1}, COORD{0, 0}, &region);
-}
-
-// Character and attribute pairs of a text in one attribute.
-std::string cells_of(const std::string& text, std::uint8_t attribute) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    out += static_cast<char>(attribute);
-  }
-  return out;
-}
+using test::buffer_info;
+using test::cells_of;
+using test::console_row;
 
 INPUT_RECORD key_event(bool down, int virtual_key, int scan, int character, DWORD state, int repeat = 1) {
   INPUT_RECORD r{};
@@ -88,12 +51,11 @@ INPUT_RECORD mouse_event(int row, int column, DWORD buttons, DWORD flags) {
 class Win32ConsoleDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    output_ = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
+    output_ = test::open_console_output();
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (output_ == INVALID_HANDLE_VALUE || !GetConsoleMode(input_, &mode)) {
-      GTEST_SKIP() << "no console: these run inside one (the wine end-to-end tests start them in a terminal)";
+      GTEST_SKIP() << test::kNoConsole;
     }
     original_ = buffer_info(output_);
     original_mode_ = mode;
@@ -107,14 +69,6 @@ class Win32ConsoleDeviceTest : public ::testing::Test {
     SetConsoleWindowInfo(output_, TRUE, &original_.srWindow);
     SetConsoleMode(input_, original_mode_);
     CloseHandle(output_);
-  }
-
-  // A 120 x 300 buffer showing columns 0 to 79 of rows 100 to 124 in its
-  // window: taller and wider than the window, as new consoles are.
-  void tall_buffer_scrolled_down() {
-    ASSERT_TRUE(SetConsoleScreenBufferSize(output_, COORD{120, 300}));
-    SMALL_RECT window{0, 100, 79, 124};
-    ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &window));
   }
 
   void start(bool mouse = true) {
@@ -149,28 +103,6 @@ class Win32ConsoleDeviceTest : public ::testing::Test {
   Win32ConsoleDevice device_;
 };
 
-TEST_F(Win32ConsoleDeviceTest, TheScreenIsTheWindowMovedToTheTopLeftAndTheWindowComesBackWithItsSize) {
-  tall_buffer_scrolled_down();
-  start();
-  EXPECT_EQ(device_.size().rows, 25) << "the screen is the window, not the buffer";
-  EXPECT_EQ(device_.size().columns, 80);
-  CONSOLE_SCREEN_BUFFER_INFO running = buffer_info(output_);
-  EXPECT_EQ(running.srWindow.Top, 0);
-  EXPECT_EQ(running.srWindow.Bottom, 24);
-  EXPECT_EQ(running.srWindow.Left, 0);
-  EXPECT_EQ(running.srWindow.Right, 79);
-  EXPECT_EQ(running.dwSize.Y, 300) << "the buffer keeps its size";
-  EXPECT_EQ(running.dwSize.X, 120);
-
-  device_.stop();
-  CONSOLE_SCREEN_BUFFER_INFO after = buffer_info(output_);
-  EXPECT_EQ(after.dwSize.X, 120);
-  EXPECT_EQ(after.dwSize.Y, 300);
-  EXPECT_EQ(after.srWindow.Top, 0) << "at the top-left";
-  EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top + 1, 25) << "with the size it had";
-  EXPECT_EQ(after.srWindow.Right - after.srWindow.Left + 1, 80);
-}
-
 TEST_F(Win32ConsoleDeviceTest, AWindowAsBigAsItsBufferIsTheWholeScreen) {
   // The window first: a buffer cannot be made smaller than its window.
   SMALL_RECT window{0, 0, 79, 24};
@@ -179,39 +111,6 @@ TEST_F(Win32ConsoleDeviceTest, AWindowAsBigAsItsBufferIsTheWholeScreen) {
   start();
   EXPECT_EQ(device_.size().rows, 25);
   EXPECT_EQ(device_.size().columns, 80);
-}
-
-TEST_F(Win32ConsoleDeviceTest, TheScreenStartsWithWhatTheWindowShowsAndTheCursorWhereItStood) {
-  tall_buffer_scrolled_down();
-  write_console_row(output_, 3, 10, "shown", 0x1E);
-  ASSERT_TRUE(SetConsoleCursorPosition(output_, COORD{7, 4}));
-  start();
-  EXPECT_EQ(device_.read_rectangle(3, 10, 3, 14), cells_of("shown", 0x1E));
-  EXPECT_EQ(device_.cursor_position(), (CursorPosition{4, 7}));
-}
-
-TEST_F(Win32ConsoleDeviceTest, ACursorBelowTheWindowStartsOnTheScreensLastRow) {
-  tall_buffer_scrolled_down();
-  ASSERT_TRUE(SetConsoleCursorPosition(output_, COORD{100, 110}));
-  start();
-  EXPECT_EQ(device_.cursor_position(), (CursorPosition{24, 79}));
-}
-
-// A full clear and a line in the screen's last row: the cells
-// of the buffer below and right of the window keep what they held.
-TEST_F(Win32ConsoleDeviceTest, TheBuffersCellsOutsideTheWindowAreLeftAsTheyWere) {
-  tall_buffer_scrolled_down();
-  write_console_row(output_, 200, 0, "scrollback", 0x4F);
-  write_console_row(output_, 25, 0, "below", 0x2E);
-  write_console_row(output_, 3, 80, "right", 0x1B);
-  start();
-  device_.put_repeated(0, 0, 0x07, ' ', 25 * 80);
-  device_.put_repeated(24, 0, 0x4F, '=', 80);
-  device_.stop();
-  EXPECT_EQ(console_row(output_, 24, 0, 79), cells_of(std::string(80, '='), 0x4F));
-  EXPECT_EQ(console_row(output_, 200, 0, 9), cells_of("scrollback", 0x4F));
-  EXPECT_EQ(console_row(output_, 25, 0, 4), cells_of("below", 0x2E));
-  EXPECT_EQ(console_row(output_, 3, 80, 84), cells_of("right", 0x1B));
 }
 
 TEST_F(Win32ConsoleDeviceTest, DrawingReachesTheConsoleAtOnceOutsideABatchAndAtItsEndInside) {
@@ -266,24 +165,6 @@ TEST_F(Win32ConsoleDeviceTest, CursorShapesAreConsoleCursorSizesAndHidingIsNever
   EXPECT_TRUE(cursor.bVisible);
   EXPECT_EQ(cursor.dwSize, 50u);
   EXPECT_EQ(buffer_info(output_).dwCursorPosition.Y, 3);
-}
-
-TEST_F(Win32ConsoleDeviceTest, TheInputModeWithAndWithoutTheMouse) {
-  ASSERT_TRUE(
-      SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
-  start(true);
-  DWORD mode = 0;
-  ASSERT_TRUE(GetConsoleMode(input_, &mode));
-  EXPECT_EQ(mode & 0x1F, static_cast<DWORD>(ENABLE_MOUSE_INPUT)) << "mouse records only; Ctrl+C is a key";
-  device_.stop();
-  ASSERT_TRUE(GetConsoleMode(input_, &mode));
-  EXPECT_EQ(mode & 0x1F, static_cast<DWORD>(ENABLE_MOUSE_INPUT)) << "stop leaves the mode as start set it";
-
-  ASSERT_TRUE(
-      SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT));
-  start(false);
-  ASSERT_TRUE(GetConsoleMode(input_, &mode));
-  EXPECT_EQ(mode & 0x1F, static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
 }
 
 TEST_F(Win32ConsoleDeviceTest, KeyRecordsOfTheConsoleQueueBecomeCodes) {

@@ -1,6 +1,7 @@
 // jqjob.exe in a Windows console whose buffer is taller and wider than its
 // window, scrolled away from the top, as consoles with scrollback are: the
-// dialog and the result window must be drawn where the user looks. The
+// dialog and the result window must be drawn where the user looks, in the
+// window where it stands, and the history above it must stay as it was. The
 // driver (programs_win32/console_window_driver.cpp) runs the job in its own
 // console under wine and copies the visible window's cells to a file as
 // they change; once the whole screen is there, the test lets it type one
@@ -86,6 +87,7 @@ struct WindowCase {
   bool table;       // jq.dbf in the folder, or none (the open error's dialog)
   const char* key;  // typed once the screen is whole
   int exit_code;
+  const char* cursor_after;  // where the job leaves the console's cursor: the shell's prompt
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -131,8 +133,8 @@ TEST_P(WineConsoleWindowTest, TheScreenIsDrawnInTheVisibleWindowAndTheConsoleCom
   ASSERT_TRUE(end.has_value()) << "the driver did not end:\n" << test::file_text(output);
   EXPECT_EQ(end->exit_code, 0) << test::file_text(output);
 
-  EXPECT_EQ(seen.items.count("window") ? seen.items.at("window") : "", "0 0 24 79")
-      << "the window, 80 x 25, at the buffer's top-left";
+  EXPECT_EQ(seen.items.count("window") ? seen.items.at("window") : "", "40 0 64 79")
+      << "the window, 80 x 25, where it stood";
   EXPECT_TRUE(shows_first_screen(seen.window, c.table));
 
   const DriverReport r = read_report(test::file_text(folder.path() / "driver-report.txt"));
@@ -140,7 +142,9 @@ TEST_P(WineConsoleWindowTest, TheScreenIsDrawnInTheVisibleWindowAndTheConsoleCom
   EXPECT_EQ(r.items.at("typed"), "1") << "the job ended before the key";
   EXPECT_EQ(r.items.at("exit"), std::to_string(c.exit_code));
   EXPECT_EQ(r.items.at("buffer-after"), "120 150") << "the buffer keeps its size";
-  EXPECT_EQ(r.items.at("window-after"), "0 0 24 79") << "the window keeps its size, at the top-left";
+  EXPECT_EQ(r.items.at("window-after"), "40 0 64 79") << "the window keeps its size and its place";
+  EXPECT_EQ(r.items.at("history-lost"), "0") << "rows above the window keep their history";
+  EXPECT_EQ(r.items.at("cursor-after"), c.cursor_after) << "inside the window, where the job left it";
   EXPECT_EQ(r.items.at("below"), "scrollback below") << "rows below the window are left as they were";
   EXPECT_EQ(r.items.at("right"), "right of it") << "columns right of the window are left as they were";
   for (const char* name : {"window.txt", "go", "driver-report.txt", "driver-output.txt"}) {
@@ -154,9 +158,9 @@ TEST_P(WineConsoleWindowTest, TheScreenIsDrawnInTheVisibleWindowAndTheConsoleCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WineConsoleWindowTest,
-                         ::testing::Values(WindowCase{"ResultWindowThenAKey", true, "x", 0},
-                                           WindowCase{"ResultWindowThenAltC", true, "alt-c", 0},
-                                           WindowCase{"MissingTableDialogThenQuit", false, "q", 1}),
+                         ::testing::Values(WindowCase{"ResultWindowThenAKey", true, "x", 0, "40 0"},
+                                           WindowCase{"ResultWindowThenAltC", true, "alt-c", 0, "57 63"},
+                                           WindowCase{"MissingTableDialogThenQuit", false, "q", 1, "47 0"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -40,9 +40,11 @@ KeyRecord key_record(const KEY_EVENT_RECORD& k) {
                    .control_state = k.dwControlKeyState};
 }
 
-MouseRecord mouse_record(const MOUSE_EVENT_RECORD& m) {
-  return MouseRecord{.column = m.dwMousePosition.X,
-                     .row = m.dwMousePosition.Y,
+// The console reports the mouse in the buffer's cells; the screen's cells
+// start at the window's top-left.
+MouseRecord mouse_record(const MOUSE_EVENT_RECORD& m, int origin_row, int origin_column) {
+  return MouseRecord{.column = m.dwMousePosition.X - origin_column,
+                     .row = m.dwMousePosition.Y - origin_row,
                      .buttons = m.dwButtonState,
                      .event_flags = m.dwEventFlags,
                      .control_state = m.dwControlKeyState};
@@ -51,10 +53,11 @@ MouseRecord mouse_record(const MOUSE_EVENT_RECORD& m) {
 }  // namespace
 
 // The records of the console input queue, read as the console's code page
-// gives them.
+// gives them, mouse positions in the screen's cells.
 class Win32ConsoleDevice::InputSource final : public RecordSource {
  public:
-  explicit InputSource(HANDLE input) : input_(input) {}
+  InputSource(HANDLE input, int origin_row, int origin_column)
+      : input_(input), origin_row_(origin_row), origin_column_(origin_column) {}
 
   int waiting() override {
     DWORD count = 0;
@@ -72,7 +75,7 @@ class Win32ConsoleDevice::InputSource final : public RecordSource {
       if (r.EventType == KEY_EVENT) {
         into[i] = InputRecord::of(key_record(r.Event.KeyEvent));
       } else if (r.EventType == MOUSE_EVENT) {
-        into[i] = InputRecord::of(mouse_record(r.Event.MouseEvent));
+        into[i] = InputRecord::of(mouse_record(r.Event.MouseEvent, origin_row_, origin_column_));
       } else {
         into[i] = InputRecord{};
       }
@@ -82,6 +85,8 @@ class Win32ConsoleDevice::InputSource final : public RecordSource {
 
  private:
   HANDLE input_;
+  int origin_row_;
+  int origin_column_;
 };
 
 Win32ConsoleDevice::Win32ConsoleDevice() = default;
@@ -100,32 +105,21 @@ void Win32ConsoleDevice::start(const DeviceOptions& options) {
   keyboard_ = valid(as_handle(input_)) && GetConsoleMode(as_handle(input_), &mode);
   output_ = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr);
-  if (valid(as_handle(output_))) keep_and_move_window();
   build_screen();
-  if (keyboard_) set_input_mode(options.mouse);
+  modes_.emplace(keyboard_ ? input_ : nullptr, valid(as_handle(output_)) ? output_ : nullptr, options.mouse);
+  if (keyboard_) prime_input();
   started_ = true;
 }
 
-// The screen is addressed from the buffer's top-left corner, so the window
-// is moved there and keeps its size.
-void Win32ConsoleDevice::keep_and_move_window() {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(as_handle(output_), &info)) return;
-  kept_ = Kept{true, info.dwSize.X, info.dwSize.Y, info.srWindow.Right - info.srWindow.Left + 1,
-               info.srWindow.Bottom - info.srWindow.Top + 1};
-  SMALL_RECT top_left{0, 0, static_cast<SHORT>(std::min(kept_.window_columns, kept_.buffer_columns) - 1),
-                      static_cast<SHORT>(std::min(kept_.window_rows, kept_.buffer_rows) - 1)};
-  SetConsoleWindowInfo(as_handle(output_), TRUE, &top_left);
-  SetConsoleScreenBufferSize(as_handle(output_), info.dwSize);
-}
-
-// The screen is the console's window, at the buffer's top-left where start
-// moved it: what the program draws is what the user sees. A buffer taller
-// or wider than its window (Windows gives new consoles thousands of rows)
-// keeps its other cells as they were, scrollback included; a buffer as big
-// as its window is the whole screen. The screen starts with what the
-// window shows; the cursor, when it stood below or right of the window,
-// starts at the nearest cell of it.
+// The screen is the console's window where it stands: what the program
+// draws is what the user sees, and the window is not moved. A buffer
+// taller or wider than its window (Windows gives new consoles thousands of
+// rows) keeps its other cells as they were: the history above the window
+// stays in order, and the shell's prompt comes back inside the window, at
+// the cursor the program leaves. A buffer as big as its window is the whole
+// screen. The screen starts with what the window shows; the cursor starts
+// where it stood, or at the nearest cell of the window when it stood
+// outside it.
 void Win32ConsoleDevice::build_screen() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!valid(as_handle(output_)) || !GetConsoleScreenBufferInfo(as_handle(output_), &info)) {
@@ -133,65 +127,57 @@ void Win32ConsoleDevice::build_screen() {
     return;
   }
   SMALL_RECT window = info.srWindow;
-  const ScreenSize size{std::min<int>(window.Bottom - window.Top + 1, info.dwSize.Y),
-                        std::min<int>(window.Right - window.Left + 1, info.dwSize.X)};
+  kept_ = Kept{true, info.dwSize.X, info.dwSize.Y, window.Top, window.Left, window.Bottom, window.Right};
+  const int height = window.Bottom - window.Top + 1;
+  const int width = window.Right - window.Left + 1;
+  const ScreenSize size{std::min<int>(height, info.dwSize.Y), std::min<int>(width, info.dwSize.X)};
   if (size.rows <= 0 || size.columns <= 0) {
     reset_screen({0, 0}, {0, 0});
     return;
   }
-  reset_screen(size, {std::min<int>(info.dwCursorPosition.Y, size.rows - 1),
-                      std::min<int>(info.dwCursorPosition.X, size.columns - 1)});
-  const int width = window.Right - window.Left + 1;
-  const int height = window.Bottom - window.Top + 1;
+  reset_screen(size, {std::clamp<int>(info.dwCursorPosition.Y - window.Top, 0, size.rows - 1),
+                      std::clamp<int>(info.dwCursorPosition.X - window.Left, 0, size.columns - 1)});
   std::vector<CHAR_INFO> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   if (!ReadConsoleOutputA(as_handle(output_), shown.data(),
                           COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0}, &window)) {
     return;
   }
   ScreenBuffer& cells = start_cells();
-  for (int r = window.Top; r <= window.Bottom; ++r) {
-    for (int c = window.Left; c <= window.Right; ++c) {
-      if (!cells.contains(r, c)) continue;
-      const CHAR_INFO& from = shown[static_cast<std::size_t>((r - window.Top) * width + (c - window.Left))];
+  for (int r = 0; r < size.rows; ++r) {
+    for (int c = 0; c < size.columns; ++c) {
+      const CHAR_INFO& from = shown[static_cast<std::size_t>(r * width + c)];
       cells.at(r, c) =
           ScreenCell{static_cast<std::uint8_t>(from.Char.AsciiChar), static_cast<std::uint8_t>(from.Attributes & 0xFF)};
     }
   }
 }
 
-// With the mouse: mouse records only, and no line input, echo or processed
-// input, so Ctrl+C arrives as a key. Without: the mode as found, less the
-// mouse records.
-//
 // Wine's console starts reading the terminal only when a program first
 // reads console input; a program that asks how many records wait before it
 // reads would never be given one. One focus record, written here, makes
 // the first read happen; focus records are ordinary console traffic and
 // give no key.
-void Win32ConsoleDevice::set_input_mode(bool mouse) {
-  HANDLE input = as_handle(input_);
-  if (mouse) {
-    SetConsoleMode(input, ENABLE_MOUSE_INPUT);
-  } else {
-    DWORD mode = 0;
-    if (GetConsoleMode(input, &mode)) SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_MOUSE_INPUT));
-  }
+void Win32ConsoleDevice::prime_input() {
   INPUT_RECORD focus{};
   focus.EventType = FOCUS_EVENT;
   focus.Event.FocusEvent.bSetFocus = TRUE;
   DWORD written = 0;
-  WriteConsoleInputA(input, &focus, 1, &written);
+  WriteConsoleInputA(as_handle(input_), &focus, 1, &written);
 }
 
+// The modes first, so that whatever reads the console next finds them as
+// they were even if the rest fails.
 void Win32ConsoleDevice::stop() {
   if (!started_) return;
   close_batches();
+  modes_.reset();
   reset_screen({0, 0}, {0, 0});
   if (valid(as_handle(output_))) {
     if (kept_.valid) {
       SetConsoleScreenBufferSize(
           as_handle(output_), COORD{static_cast<SHORT>(kept_.buffer_columns), static_cast<SHORT>(kept_.buffer_rows)});
-      SMALL_RECT window{0, 0, static_cast<SHORT>(kept_.window_columns - 1), static_cast<SHORT>(kept_.window_rows - 1)};
+      SMALL_RECT window{static_cast<SHORT>(kept_.window_left), static_cast<SHORT>(kept_.window_top),
+                        static_cast<SHORT>(kept_.window_right), static_cast<SHORT>(kept_.window_bottom)};
       SetConsoleWindowInfo(as_handle(output_), TRUE, &window);
     }
     CloseHandle(as_handle(output_));
@@ -212,8 +198,8 @@ void Win32ConsoleDevice::present(const PresentRequest& request) {
     SetConsoleCursorInfo(output, &cursor);
   }
   if (request.position) {
-    SetConsoleCursorPosition(
-        output, COORD{static_cast<SHORT>(request.position->column), static_cast<SHORT>(request.position->row)});
+    SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(kept_.window_left + request.position->column),
+                                           static_cast<SHORT>(kept_.window_top + request.position->row)});
   }
 }
 
@@ -229,8 +215,9 @@ void Win32ConsoleDevice::write_cells(const ScreenBuffer& screen, const DirtyRect
         to.Attributes = screen.at(r, c).attribute;
       }
     }
-    SMALL_RECT region{static_cast<SHORT>(dirty.left), static_cast<SHORT>(top), static_cast<SHORT>(dirty.right),
-                      static_cast<SHORT>(bottom)};
+    SMALL_RECT region{static_cast<SHORT>(kept_.window_left + dirty.left), static_cast<SHORT>(kept_.window_top + top),
+                      static_cast<SHORT>(kept_.window_left + dirty.right),
+                      static_cast<SHORT>(kept_.window_top + bottom)};
     return WriteConsoleOutputA(as_handle(output_), cells.data(),
                                COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
                                &region) != FALSE;
@@ -244,7 +231,7 @@ int Win32ConsoleDevice::read_key(int event_mask) {
   if (!started_) return key::kNone;
   if (take_break_request()) return key::kBreak;
   if (!keyboard_) return key::kNone;
-  InputSource source(as_handle(input_));
+  InputSource source(as_handle(input_), kept_.window_top, kept_.window_left);
   const int code = reader_.read_key(event_mask, source);
   remember_mouse(reader_.mouse_position());
   return code;

@@ -1,15 +1,19 @@
 // Win32ConsoleDevice: the console on the Windows console. The screen is the
-// console's window, its size as found at start, moved to the buffer's
-// top-left corner; the buffer's cells outside it are left alone. Drawing
-// goes to ScreenBuffer and reaches the console in one WriteConsoleOutputA
-// per flush. Keys come from the console input records of the standard input.
-// At stop the buffer size and the window are given back; what the program
-// showed stays on the console.
+// console's window, its size as found at start, drawn where the window
+// stands: its top-left cell is the screen's origin, so a buffer taller than
+// its window keeps its history above it in order, and the window is not
+// moved. The buffer's cells outside the window are left alone. Drawing goes
+// to ScreenBuffer and reaches the console in one WriteConsoleOutputA per
+// flush. Keys come from the console input records of the standard input.
+// At stop the console's modes, buffer size and window are given back; what
+// the program showed stays on the console.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "console/buffered_device.hpp"
+#include "console/win32/console_modes.hpp"
 #include "console/win32/key_reader.hpp"
 
 namespace jq::win32 {
@@ -35,18 +39,20 @@ class Win32ConsoleDevice final : public BufferedConsoleDevice {
  private:
   class InputSource;
 
-  void keep_and_move_window();
   void build_screen();
-  void set_input_mode(bool mouse);
+  void prime_input();
   void write_cells(const ScreenBuffer& screen, const DirtyRectangle& cells);
 
-  // Console state at start, given back at stop.
+  // Console state at start, given back at stop. The window's top-left cell,
+  // in the buffer's coordinates, is the screen's origin.
   struct Kept {
     bool valid = false;
     int buffer_columns = 0;
     int buffer_rows = 0;
-    int window_columns = 0;
-    int window_rows = 0;
+    int window_top = 0;
+    int window_left = 0;
+    int window_bottom = 0;
+    int window_right = 0;
   };
 
   bool started_ = false;
@@ -54,6 +60,7 @@ class Win32ConsoleDevice final : public BufferedConsoleDevice {
   void* input_ = nullptr;   // standard input; keys come from here
   void* output_ = nullptr;  // "CONOUT$", ours to close
   Kept kept_;
+  std::optional<ConsoleModes> modes_;
   ConsoleKeyReader reader_;
 };
 

@@ -1,12 +1,13 @@
 // Test-only Windows program: runs jqjob.exe in this program's own console
 // after giving that console a buffer taller and wider than its window and
 // scrolling the window away from the top, as a user's console with
-// scrollback is. While the job runs it copies the console's visible window
-// (what the user sees) to window.txt whenever it changes, so the test can
-// wait for the screen state it needs; once the test creates the file "go"
-// it types one key into the console, waits for the job's end and reports
-// its exit code, the console's sizes afterwards and what the buffer holds
-// outside the window.
+// scrollback is, with a line of history in every row above the window.
+// While the job runs it copies the console's visible window (what the user
+// sees) to window.txt whenever it changes, so the test can wait for the
+// screen state it needs; once the test creates the file "go" it types one
+// key into the console, waits for the job's end and reports its exit code,
+// the console's sizes afterwards and what the buffer holds outside the
+// window.
 //
 //   e2e_console_window_driver.exe KEY REPORT
 //
@@ -24,6 +25,8 @@
 //   buffer-after COLUMNS ROWS
 //   window-after T L B R
 //   below TEXT / right TEXT what the marks outside the window hold after
+//   history-lost N          how many rows above the window lost their line
+//   cursor-after ROW COLUMN where the job left the console's cursor
 //
 // Exit code 0 when the report is complete, 2 on a fault of the driver.
 #include <windows.h>
@@ -34,6 +37,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "driver_console.hpp"
 
 namespace {
 
@@ -75,6 +80,8 @@ void write_text(HANDLE output, SHORT row, SHORT column, const std::string& text)
   WriteConsoleOutputCharacterA(output, text.data(), static_cast<DWORD>(text.size()), COORD{column, row}, &written);
 }
 
+std::string history_line(SHORT row) { return "history line " + std::to_string(row); }
+
 std::string read_text(HANDLE output, SHORT row, SHORT column, std::size_t length) {
   std::string text(length, '\0');
   DWORD read = 0;
@@ -92,25 +99,6 @@ SMALL_RECT window_of(HANDLE output) {
 std::string rectangle(SMALL_RECT r) {
   return std::to_string(r.Top) + " " + std::to_string(r.Left) + " " + std::to_string(r.Bottom) + " " +
          std::to_string(r.Right);
-}
-
-void type_key(HANDLE input, const std::string& key) {
-  const bool alt = key == "alt-c";
-  const char character = alt ? 'c' : key[0];
-  const WORD virtual_key = static_cast<WORD>(toupper(static_cast<unsigned char>(character)));
-  INPUT_RECORD records[2]{};
-  for (int i = 0; i < 2; ++i) {
-    records[i].EventType = KEY_EVENT;
-    KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-    k.bKeyDown = i == 0 ? TRUE : FALSE;
-    k.wRepeatCount = 1;
-    k.wVirtualKeyCode = virtual_key;
-    k.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyA(virtual_key, 0));
-    k.uChar.AsciiChar = character;
-    k.dwControlKeyState = alt ? LEFT_ALT_PRESSED : 0;
-  }
-  DWORD written = 0;
-  WriteConsoleInputA(input, records, 2, &written);
 }
 
 // The visible window's cells in window.txt's form.
@@ -144,15 +132,6 @@ void publish(const char* name, const std::string& text) {
   MoveFileExA(temporary.c_str(), name, MOVEFILE_REPLACE_EXISTING);
 }
 
-std::string job_path() {
-  char own[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, own, MAX_PATH);
-  std::string path(own);
-  path.erase(path.find_last_of('\\'));
-  path.erase(path.find_last_of('\\') + 1);
-  return path + "jqjob.exe";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,17 +154,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the console refused the buffer or window size (error %lu)\n", GetLastError());
     return 2;
   }
+  for (SHORT row = 0; row < kScrolledWindow.Top; ++row) write_text(output, row, 0, history_line(row));
   write_text(output, kBelowRow, 0, kBelowMark);
   write_text(output, kRightRow, kRightColumn, kRightMark);
 
-  std::string command = "\"" + job_path() + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION job{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &job)) {
-    std::fprintf(stderr, "cannot start %s (error %lu)\n", command.c_str(), GetLastError());
-    return 2;
-  }
+  HANDLE job = jq::test::start_in_console("\"" + jq::test::build_folder_path("jqjob.exe") + "\"");
+  if (job == nullptr) return 2;
 
   // The window as the user sees it, until the test has seen what it
   // waits for or the job ends.
@@ -199,26 +173,26 @@ int main(int argc, char** argv) {
       last = now;
     }
     if (GetFileAttributesA("go") != INVALID_FILE_ATTRIBUTES) {
-      type_key(input, key);
+      jq::test::type_key(input, key);
       typed = true;
       break;
     }
-    if (WaitForSingleObject(job.hProcess, 20) == WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(job, 20) == WAIT_OBJECT_0) break;
   }
   report << "typed " << (typed ? 1 : 0) << "\n";
 
-  DWORD code = 259;
-  if (WaitForSingleObject(job.hProcess, static_cast<DWORD>(kPatience.count() * 1000)) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(job.hProcess, &code);
-  } else {
-    TerminateProcess(job.hProcess, 259);
-  }
-  report << "exit " << code << "\n";
+  report << "exit " << jq::test::exit_code_at_end(job, static_cast<DWORD>(kPatience.count() * 1000)) << "\n";
   CONSOLE_SCREEN_BUFFER_INFO after{};
   GetConsoleScreenBufferInfo(output, &after);
   report << "buffer-after " << after.dwSize.X << " " << after.dwSize.Y << "\n";
   report << "window-after " << rectangle(after.srWindow) << "\n";
   report << "below " << read_text(output, kBelowRow, 0, std::string(kBelowMark).size()) << "\n";
   report << "right " << read_text(output, kRightRow, kRightColumn, std::string(kRightMark).size()) << "\n";
+  int lost = 0;
+  for (SHORT row = 0; row < kScrolledWindow.Top; ++row) {
+    if (read_text(output, row, 0, history_line(row).size()) != history_line(row)) ++lost;
+  }
+  report << "history-lost " << lost << "\n";
+  report << "cursor-after " << after.dwCursorPosition.Y << " " << after.dwCursorPosition.X << "\n";
   return report ? 0 : 2;
 }

@@ -188,9 +188,7 @@ TEST_P(ConsoleJobWriteErrorTest, OneDialogQuitEndsTheRunAndTheRecordStaysWhole) 
 INSTANTIATE_TEST_SUITE_P(Limits, ConsoleJobWriteErrorTest,
                          ::testing::Combine(::testing::ValuesIn(kLimitCases),
                                             ::testing::ValuesIn(test::kJobsWithAScreen)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + test::name_of(std::get<1>(info.param));
-                         });
+                         test::CaseAndJobName());
 
 }  // namespace
 }  // namespace jq

@@ -135,9 +135,7 @@ TEST_P(ConsoleJobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) 
 
 INSTANTIATE_TEST_SUITE_P(Tables, ConsoleJobTableTest,
                          ::testing::Combine(::testing::ValuesIn(table_cases()), ::testing::ValuesIn(kJobsWithAScreen)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + test::name_of(std::get<1>(info.param));
-                         });
+                         test::CaseAndJobName());
 
 class ConsoleJobTest : public ::testing::TestWithParam<JobKind> {};
 

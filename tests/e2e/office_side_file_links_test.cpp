@@ -119,9 +119,7 @@ const LinkCase kLinkCases[] = {
 INSTANTIATE_TEST_SUITE_P(Links, SideFileLinkTest,
                          ::testing::Combine(::testing::ValuesIn(kLinkCases),
                                             ::testing::ValuesIn(test::kJobsWithoutTerminal)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + test::name_of(std::get<1>(info.param));
-                         });
+                         test::CaseAndJobName());
 
 }  // namespace
 }  // namespace jq

@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/job_screens.hpp"
@@ -48,6 +49,16 @@ inline bool runs_under_wine(JobKind kind) {
 
 inline constexpr JobKind kJobsWithAScreen[] = {JobKind::linux_in_terminal, JobKind::windows_on_console};
 inline constexpr JobKind kJobsWithoutTerminal[] = {JobKind::linux_without_terminal, JobKind::windows_without_terminal};
+
+// The name of a test of a table of cases run for each kind of job
+// (parameters: a case with a `name`, and the JobKind): the case's name,
+// then the job's.
+struct CaseAndJobName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return std::string(std::get<0>(info.param).name) + name_of(std::get<1>(info.param));
+  }
+};
 
 // The argument vector that runs this kind of job with `arguments`.
 inline std::vector<std::string> job_argv(JobKind kind, const std::vector<std::string>& arguments = {}) {

@@ -7,6 +7,7 @@
 // tests run them again inside a console.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -215,14 +216,17 @@ TEST_F(Win32ConsoleDeviceTest, WithoutMouseInputMouseRecordsGiveNothing) {
 
 TEST_F(Win32ConsoleDeviceTest, AWaitEndsWhenAKeyArrives) {
   start();
-  // The key is typed a little after the wait begins; the limit is long
-  // enough that only the key can end the wait, however busy the machine.
+  // The typist types once the main thread is about to wait: the key lands
+  // just before the wait begins or while it waits, and either way only the
+  // key can end the wait, the limit being long however busy the machine.
   constexpr int kLimitMs = 60000;
+  std::atomic<bool> waiting{false};
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!waiting.load()) std::this_thread::yield();
     type({key_event(true, 'K', 0x25, 'k', 0)});
   });
   const auto before = std::chrono::steady_clock::now();
+  waiting.store(true);
   device_.wait_for_input(kLimitMs);
   const auto waited = std::chrono::steady_clock::now() - before;
   typist.join();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <deque>
 #include <string>
@@ -131,6 +132,7 @@ const TranslationCase kTranslations[] = {
     {"F10", down(vk::kF1 + 9, 0x44, 0), -9},
     {"F11", down(vk::kF1 + 10, 0x57, 0), -40},
     {"F12", down(vk::kF12, 0x58, 0), -41},
+    {"F13 gives no key", down(vk::kF12 + 1, 0x64, 0), 0},
     {"Shift+F1", down(vk::kF1, 0x3B, 0, kShift), -10},
     {"Ctrl+F1", down(vk::kF1, 0x3B, 0, kCtrl), -20},
     {"Alt+F1", down(vk::kF1, 0x3B, 0, kAlt), -30},
@@ -164,42 +166,55 @@ TEST(Win32KeyTranslationTest, EachRecordGivesItsCode) {
   }
 }
 
-TEST(Win32KeyTranslationTest, EveryTableSpecialKeyIsFoundByVirtualKeyAlone) {
-  // Whatever the enhanced flag and the character: wine and Windows differ
-  // in both.
-  const std::pair<int, SpecialKey> keys[] = {
-      {vk::kBackspace, SpecialKey::backspace},
-      {vk::kTab, SpecialKey::tab},
-      {vk::kEnter, SpecialKey::enter},
-      {vk::kEscape, SpecialKey::escape},
-      {vk::kPageUp, SpecialKey::page_up},
-      {vk::kPageDown, SpecialKey::page_down},
-      {vk::kEnd, SpecialKey::end},
-      {vk::kHome, SpecialKey::home},
-      {vk::kLeft, SpecialKey::left},
-      {vk::kUp, SpecialKey::up},
-      {vk::kRight, SpecialKey::right},
-      {vk::kDown, SpecialKey::down},
-      {vk::kInsert, SpecialKey::insert},
-      {vk::kDelete, SpecialKey::del},
-      {vk::kPadMultiply, SpecialKey::pad_star},
-      {vk::kPadAdd, SpecialKey::pad_plus},
-      {vk::kPadSubtract, SpecialKey::pad_minus},
-      {vk::kPadDivide, SpecialKey::pad_slash},
-  };
-  for (const auto& [virtual_key, which] : keys) {
-    for (std::uint32_t flag : {0u, kEnhanced}) {
-      for (int character : {0, 27, 200}) {
-        SCOPED_TRACE(testing::Message() << "vk " << virtual_key << " flag " << flag << " char " << character);
-        EXPECT_EQ(special_key_of(down(virtual_key, 0, character, flag)), which);
+// The special keys as the Windows console reports them, by Windows' own
+// virtual-key codes (VK_F1...) and scan codes, and the codes INKEY must
+// give for them by the modifier held: plain, left Alt, Ctrl, Shift, right
+// Alt. A 0 stands for the plain column's code.
+struct SpecialKeyRow {
+  const char* key;
+  int virtual_key;
+  int scan_code;
+  std::array<int, 5> codes;
+};
+
+const SpecialKeyRow kSpecialKeyTable[] = {
+    {"F1", 0x70, 0x3B, {28, -30, -20, -10, -30}},     {"F2", 0x71, 0x3C, {-1, -31, -21, -11, -31}},
+    {"F3", 0x72, 0x3D, {-2, -32, -22, -12, -32}},     {"F4", 0x73, 0x3E, {-3, -33, -23, -13, -33}},
+    {"F5", 0x74, 0x3F, {-4, -34, -24, -14, -34}},     {"F6", 0x75, 0x40, {-5, -35, -25, -15, -35}},
+    {"F7", 0x76, 0x41, {-6, -36, -26, -16, -36}},     {"F8", 0x77, 0x42, {-7, -37, -27, -17, -37}},
+    {"F9", 0x78, 0x43, {-8, -38, -28, -18, -38}},     {"F10", 0x79, 0x44, {-9, -39, -29, -19, -39}},
+    {"F11", 0x7A, 0x57, {-40, -46, -44, -42, -46}},   {"F12", 0x7B, 0x58, {-41, -47, -45, -43, -47}},
+    {"Up", 0x26, 0x48, {5, 408, 397, 425, 408}},      {"Down", 0x28, 0x50, {24, 416, 401, 427, 416}},
+    {"Left", 0x25, 0x4B, {19, 411, 26, 424, 411}},    {"Right", 0x27, 0x4D, {4, 413, 2, 426, 413}},
+    {"Insert", 0x2D, 0x52, {22, 418, 402, 428, 418}}, {"Delete", 0x2E, 0x53, {7, 419, 403, 429, 419}},
+    {"Home", 0x24, 0x47, {1, 407, 29, 430, 407}},     {"End", 0x23, 0x4F, {6, 415, 23, 431, 415}},
+    {"Page Up", 0x21, 0x49, {18, 409, 31, 432, 409}}, {"Page Down", 0x22, 0x51, {3, 417, 30, 433, 417}},
+    {"Backspace", 0x08, 0x0E, {8, 270, 127, 0, 270}}, {"Tab", 0x09, 0x0F, {9, 421, 404, 271, 421}},
+    {"Escape", 0x1B, 0x01, {27, 257, 27, 0, 421}},    {"Enter", 0x0D, 0x1C, {13, 284, 10, 434, 284}},
+    {"keypad *", 0x6A, 0x37, {42, 311, 406, 0, 311}}, {"keypad +", 0x6B, 0x4E, {43, 334, 400, 0, 334}},
+    {"keypad -", 0x6D, 0x4A, {45, 330, 398, 0, 330}}, {"keypad /", 0x6F, 0x35, {47, 420, 405, 0, 420}},
+};
+
+TEST(Win32KeyTranslationTest, EverySpecialKeyGivesTheCodesOfTheKeyTable) {
+  // The control-key states of each column: either Ctrl key, and right Alt
+  // alone or as Windows reports AltGr (right Alt with left Ctrl).
+  const std::vector<std::uint32_t> column_states[5] = {{0}, {kAlt}, {kCtrl, kRightCtrl}, {kShift}, {kRightAlt, kAltGr}};
+  for (const SpecialKeyRow& row : kSpecialKeyTable) {
+    for (std::size_t column = 0; column < row.codes.size(); ++column) {
+      const int code = row.codes[column] != 0 ? row.codes[column] : row.codes[0];
+      for (std::uint32_t state : column_states[column]) {
+        // Whatever the enhanced flag and the character: wine and Windows
+        // differ in both.
+        for (std::uint32_t flag : {0u, kEnhanced}) {
+          for (int character : {0, 27, 200}) {
+            EXPECT_EQ(translate_key(down(row.virtual_key, row.scan_code, character, state | flag)), code)
+                << row.key << ", column " << column << ", state " << state << ", flag " << flag << ", character "
+                << character;
+          }
+        }
       }
     }
   }
-  for (int f = 0; f < 12; ++f) {
-    EXPECT_EQ(special_key_of(down(vk::kF1 + f, 0, 0)), static_cast<SpecialKey>(static_cast<int>(SpecialKey::f1) + f));
-  }
-  EXPECT_EQ(special_key_of(down(vk::kF12 + 1, 0, 0)), std::nullopt) << "F13 is no special key";
-  EXPECT_EQ(special_key_of(down('A', 0, 'a')), std::nullopt);
 }
 
 TEST(Win32KeyTranslationTest, ModifiersFromTheControlKeyState) {

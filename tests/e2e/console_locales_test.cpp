@@ -144,13 +144,12 @@ TEST_P(ConsoleLocaleTest, TheResultWindowsFrameShowsAsLines) {
 TEST_P(ConsoleLocaleTest, TheErrorDialogsFrameShowsAsLines) {
   test::TempDir folder;  // no jq.dbf: the open error's dialog
   JobInTerminal job(folder.path(), job_command(GetParam()));
-  const std::vector<std::string> lines = {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"};
   // Two lines and three choices: the box covers rows 9 to 14, columns 19
   // to 59, the choices drawn last. Place, lines, choices and colours as on
   // any terminal.
-  const std::vector<std::string> choices = {"Quit", "Retry", "Default"};
-  ASSERT_TRUE(job.wait_for_screen([&](const TerminalScreen& s) { return test::shows_dialog(s, lines, choices); }))
-      << job.terminal().plain();
+  ASSERT_TRUE(job.wait_for_screen([&](const TerminalScreen& s) {
+    return test::shows_dialog(s, test::kMissingTableLines, test::kAllChoices);
+  })) << job.terminal().plain();
   const TerminalScreen s = job.screen();
   EXPECT_TRUE(shows_line_frame(s, 9, 19, 14, 59));
   EXPECT_TRUE(only_frames_drawn_as_lines(s, 9, 19, 14, 59));

@@ -14,19 +14,17 @@
 #include <vector>
 
 #include "support/cancel_report.hpp"
+#include "support/held_records.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
-#include "support/table_lock_holder.hpp"
-#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace jq {
 namespace {
 
 using test::cancel_chain;
-using test::DbfBuilder;
-using test::job_record;
+using test::HeldRecords;
 using test::JobInTerminal;
 using test::outermost;
 
@@ -38,9 +36,8 @@ constexpr std::uint32_t kHeldRecords = 30;
 // Alt+C as soon as the job has written record 1 (while it waits for a
 // record another program holds): the run ends with exit code 0 and the
 // terminal given back.
-void alt_c_once_record_one_is_written(JobInTerminal& job, const test::TempDir& folder, const DbfBuilder& table) {
-  ASSERT_TRUE(
-      test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 1) == "  2"; }, test::kPatienceMs));
+void alt_c_once_record_one_is_written(JobInTerminal& job, const HeldRecords& held) {
+  ASSERT_TRUE(test::eventually([&] { return held.kopie(1) == "  2"; }, test::kPatienceMs));
   job.terminal().send_keys({"M-c"});
   auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "Alt+C did not end the run";
@@ -49,24 +46,17 @@ void alt_c_once_record_one_is_written(JobInTerminal& job, const test::TempDir& f
 }
 
 TEST(JobCancelTest, AltCDuringThePassStopsTheJobAndClosesTheTable) {
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  for (std::uint32_t n = 1; n <= 1 + kHeldRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
-  const std::string before = table.bytes();
-  folder.write("jq.dbf", before);
-
   // Every record after the first is held by another program, so the job
   // retries there, about a second a record: Alt+C comes meanwhile.
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  for (std::uint32_t n = 2; n <= 1 + kHeldRecords; ++n) ASSERT_TRUE(other.lock_record(n));
-  JobInTerminal job(folder.path());
-  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, folder, table));
+  HeldRecords held(1 + kHeldRecords, 2, 1 + kHeldRecords);
+  ASSERT_TRUE(held.held());
+  JobInTerminal job(held.folder().path());
+  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, held));
   const std::vector<std::string> chain = cancel_chain(job.error_output());
   EXPECT_EQ(outermost(chain, 3), (std::vector<std::string>{"REC_LOCK", "INIT_DBF", "MAIN"})) << job.error_output();
   // The job stopped in the pass: record 1 written, the held ones
   // untouched, no result window, the screen as MAIN cleared it.
-  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(before, table, 1, "  2"));
+  EXPECT_EQ(held.folder().read("jq.dbf"), held.with_two_in({1}));
   EXPECT_TRUE(test::is_blank(job.screen()));
 }
 
@@ -75,20 +65,13 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   // last records, held by another program, keep the pass running in any
   // case.
   constexpr std::uint32_t kRecords = 300000;
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  for (std::uint32_t i = 0; i < kRecords; ++i) table.record(job_record(' ', "r" + std::to_string(i), "  0"));
-  const std::string before = table.bytes();
-  folder.write("jq.dbf", before);
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  for (std::uint32_t n = kRecords - kHeldRecords + 1; n <= kRecords; ++n) ASSERT_TRUE(other.lock_record(n));
+  HeldRecords held(kRecords, kRecords - kHeldRecords + 1, kRecords);
+  ASSERT_TRUE(held.held());
+  const test::DbfBuilder& table = held.table();
+  const std::string& before = held.before();
 
-  JobInTerminal job(folder.path());
-  const auto kopie = [&](std::uint32_t n) {
-    return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
-  };
-  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }, test::kPatienceMs));
+  JobInTerminal job(held.folder().path());
+  ASSERT_TRUE(test::eventually([&] { return held.kopie(1) == "  2"; }, test::kPatienceMs));
   ASSERT_TRUE(job.signal(SIGTERM));
   auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value()) << "SIGTERM did not end the run";
@@ -101,7 +84,7 @@ TEST(JobCancelTest, SigtermDuringThePassLeavesNoRecordHalfWritten) {
   // The records the pass reached hold KOPIE 2, the others are untouched;
   // between them no record is half written, and the header and the file's
   // length are as they were.
-  const std::string after = folder.read("jq.dbf");
+  const std::string after = held.folder().read("jq.dbf");
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, table.header_length()), before.substr(0, table.header_length()));
   std::uint32_t reached = 0;
@@ -133,18 +116,12 @@ TEST_P(JobCancelReportTest, NeverReachesTheTable) {
   // Records 2 to 6 held by another program: the job waits about a second
   // at each, with the table open, so Alt+C comes while it is.
   constexpr std::uint32_t kRecords = 6;
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  for (std::uint32_t n = 1; n <= kRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
-  const std::string before = table.bytes();
-  folder.write("jq.dbf", before);
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  for (std::uint32_t n = 2; n <= kRecords; ++n) ASSERT_TRUE(other.lock_record(n));
+  HeldRecords held(kRecords, 2, kRecords);
+  ASSERT_TRUE(held.held());
 
-  JobInTerminal job(folder.path(), test::shell_quote(test::job_program()) + " " + c.command_tail);
-  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, folder, table));
-  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(before, table, 1, "  2"));
+  JobInTerminal job(held.folder().path(), test::shell_quote(test::job_program()) + " " + c.command_tail);
+  ASSERT_NO_FATAL_FAILURE(alt_c_once_record_one_is_written(job, held));
+  EXPECT_EQ(held.folder().read("jq.dbf"), held.with_two_in({1}));
   EXPECT_EQ(job.error_output().find("Cancelled at: ") != std::string::npos, c.report_on_standard_error)
       << job.error_output();
 }

@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "support/held_records.hpp"
 #include "support/job_screens.hpp"
-#include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
-#include "support/table_lock_holder.hpp"
-#include "support/temp_dir.hpp"
 
 namespace jq {
 namespace {
 
-using test::DbfBuilder;
-using test::job_record;
 using test::JobInTerminal;
 
 TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
@@ -31,26 +27,17 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   // type-ahead (49 keys).
   constexpr std::uint32_t kHeld = 20;
   constexpr std::uint32_t kRecords = kHeld + 2;
-  test::TempDir folder;
-  DbfBuilder table = test::job_table();
-  for (std::uint32_t n = 1; n <= kRecords; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
-  const std::string before = table.bytes();
-  folder.write("jq.dbf", before);
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  for (std::uint32_t n = 2; n <= kHeld + 1; ++n) ASSERT_TRUE(other.lock_record(n));
+  test::HeldRecords held(kRecords, 2, kHeld + 1);
+  ASSERT_TRUE(held.held());
 
-  JobInTerminal job(folder.path());
-  const auto kopie = [&](std::uint32_t n) {
-    return test::file_bytes(folder.path() / "jq.dbf", table.record_offset(n) + table.field_offset("KOPIE"), 3);
-  };
+  JobInTerminal job(held.folder().path());
   // The first record changes as soon as the pass begins.
-  ASSERT_TRUE(test::eventually([&] { return kopie(1) == "  2"; }));
+  ASSERT_TRUE(test::eventually([&] { return held.kopie(1) == "  2"; }));
   // Without keys the held records keep the pass going for kHeld seconds;
   // with them it runs to its end at once.
-  ASSERT_EQ(kopie(kRecords), "  0") << "the pass was over before the keys were typed";
+  ASSERT_EQ(held.kopie(kRecords), "  0") << "the pass was over before the keys were typed";
   job.terminal().send_keys(std::vector<std::string>(2 * kHeld + 3, "x"));
-  ASSERT_TRUE(test::eventually([&] { return kopie(kRecords) == "  2"; }));
+  ASSERT_TRUE(test::eventually([&] { return held.kopie(kRecords) == "  2"; }));
   const std::int64_t pass_ended_ns = test::uptime_ns();
   auto end = job.wait_for_end();
   ASSERT_TRUE(end.has_value());
@@ -61,7 +48,7 @@ TEST(JobResultWindowTest, AKeyTypedDuringThePassClosesTheWindowAtOnce) {
   EXPECT_LT((end->end_ns - pass_ended_ns) / 1000000, 4000) << "the window did not take the key typed during the pass";
   EXPECT_TRUE(test::is_blank(job.screen()));
   // The held records were left alone, the free ones changed.
-  EXPECT_EQ(folder.read("jq.dbf"), test::with_kopie(test::with_kopie(before, table, 1, "  2"), table, kRecords, "  2"));
+  EXPECT_EQ(held.folder().read("jq.dbf"), held.with_two_in({1, kRecords}));
 }
 
 }  // namespace

@@ -14,36 +14,20 @@
 #include <string>
 
 #include "support/file_access_watch.hpp"
+#include "support/held_records.hpp"
+#include "support/job_launcher.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
-#include "support/job_window_close.hpp"
-#include "support/table_lock_holder.hpp"
-#include "support/temp_dir.hpp"
 
 namespace jq {
 namespace {
 
 using test::DbfBuilder;
+using test::HeldRecords;
 using test::job_record;
 using test::JobInTerminal;
-
-// The three-record table in a folder of its own, one record of it held
-// by the other program (sharing the table) for as long as this lives.
-struct HeldRecord {
-  explicit HeldRecord(std::uint32_t record) : other(written(folder, before)) {
-    held = other.open_shared() && other.lock_record(record);
-  }
-  static std::string written(const test::TempDir& folder, const std::string& bytes) {
-    folder.write("jq.dbf", bytes);
-    return folder.file("jq.dbf");
-  }
-  const DbfBuilder table = test::three_record_table();
-  const std::string before = table.bytes();
-  test::TempDir folder;
-  test::TableLockHolder other;
-  bool held = false;
-};
+using test::JobKind;
 
 TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   // The other program holds the records after the second, so the job
@@ -51,25 +35,21 @@ TEST(JobSharingTest, ARecordAppendedByAnotherProgramDuringThePassIsTakenOn) {
   // records give the test time to append however slowly a busy machine
   // lets it see the second record written.
   constexpr std::uint32_t kHeld = 5;
-  DbfBuilder table = test::job_table();
-  for (std::uint32_t n = 1; n <= 2 + kHeld; ++n) table.record(job_record(' ', "r" + std::to_string(n), "  0"));
-  const std::string before = table.bytes();
-  test::TempDir folder;
-  folder.write("jq.dbf", before);
+  HeldRecords held(2 + kHeld, 3, 2 + kHeld);
+  ASSERT_TRUE(held.held());
+  const DbfBuilder& table = held.table();
+  const std::string& before = held.before();
+  const test::TempDir& folder = held.folder();
 
-  test::TableLockHolder other(folder.file("jq.dbf"));
-  ASSERT_TRUE(other.open_shared());
-  for (std::uint32_t n = 3; n <= 2 + kHeld; ++n) ASSERT_TRUE(other.lock_record(n));
   JobInTerminal job(folder.path());
-  ASSERT_TRUE(
-      test::eventually([&] { return test::kopie_of(folder.read("jq.dbf"), table, 2) == "  2"; }, test::kPatienceMs));
+  ASSERT_TRUE(test::eventually([&] { return held.kopie(2) == "  2"; }, test::kPatienceMs));
   const std::string appended = job_record(' ', "dopisany", "  1");
-  ASSERT_TRUE(other.append_record(appended, table.header_length()));
+  ASSERT_TRUE(held.other().append_record(appended, table.header_length()));
   const std::string with_appended = folder.read("jq.dbf");
   ASSERT_TRUE(job.running()) << "the job ended before the record was appended";
 
   constexpr std::uint32_t kAppended = 3 + kHeld;
-  EXPECT_TRUE(test::a_key_closes_the_window(job, kAppended));
+  EXPECT_TRUE(test::a_key_closes_the_window(JobKind::linux_in_terminal, job, kAppended));
   // Records 1, 2 and the appended one changed; the held ones untouched;
   // the header as the other program left it (the job appended nothing,
   // so it writes none).
@@ -95,10 +75,9 @@ TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
   // jq.dbf is made to lead elsewhere. The job's changes went into a file
   // nobody will open again: the close says so, with Quit the only choice,
   // and the run ends with exit code 1.
-  HeldRecord two(2);
-  ASSERT_TRUE(two.held);
-  auto& [table, before, folder, other, held] = two;
-  ASSERT_TRUE(other.lock_record(3));
+  HeldRecords held(3, 2, 3);
+  ASSERT_TRUE(held.held());
+  const test::TempDir& folder = held.folder();
   test::FileAccessWatch watch(folder.file("jq.dbf"));
   ASSERT_TRUE(watch.is_open());
   JobInTerminal job(folder.path());
@@ -114,13 +93,8 @@ TEST_P(JobTableReplacedTest, TheRunEndsWithAWriteErrorInsteadOfTheCount) {
 
   const std::string message = "Error DBFNTX/1011  Table replaced or removed: jq.dbf";
   ASSERT_TRUE(job.wait_for_text("Table replaced or removed")) << job.terminal().plain();
-  EXPECT_TRUE(test::shows_dialog(job.screen(), {message}, {"Quit"}));
-  job.terminal().send_keys({"q"});
-  const auto end = job.wait_for_end();
-  ASSERT_TRUE(end.has_value()) << job.terminal().plain();
-  EXPECT_EQ(end->exit_code, 1);
-  EXPECT_TRUE(job.terminal_given_back());
-  EXPECT_EQ(job.screen().text(1).substr(0, message.size()), message);
+  EXPECT_TRUE(test::shows_dialog_soon(JobKind::linux_in_terminal, job, {message}, {"Quit"}));
+  EXPECT_TRUE(test::quit_ends_the_run(job, message));
   if (GetParam().remove) {
     EXPECT_EQ(test::folder_names(folder.path()), std::set<std::string>{"error.log"});
   } else {

@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "e2e/job_launcher.hpp"
 #include "support/cancel_report.hpp"
+#include "support/job_launcher.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
 #include "support/job_terminal.hpp"
@@ -31,25 +31,8 @@ using test::FieldSpec;
 using test::job_record;
 using test::JobInTerminal;
 using test::JobKind;
-
-const JobKind kJobsWithAScreen[] = {JobKind::linux_in_terminal, JobKind::windows_on_console};
-
-// Skips where this kind of job cannot run; fails where the run forgot the
-// wine session.
-#define JQ_REQUIRE_JOB(kind)                                                         \
-  do {                                                                               \
-    if (const std::string job_why = test::job_unavailable(kind); !job_why.empty()) { \
-      GTEST_SKIP() << job_why;                                                       \
-    }                                                                                \
-    ASSERT_EQ(test::job_session_fault(kind), "");                                    \
-  } while (false)
-
-// The window once all of it is drawn (wine's console draws it in pieces).
-::testing::AssertionResult shows_result_window_soon(JobKind kind, JobInTerminal& job, long count) {
-  test::eventually([&] { return static_cast<bool>(test::shows_result_window(test::screen_of(kind, job), count)); },
-                   test::kPatienceMs);
-  return test::shows_result_window(test::screen_of(kind, job), count);
-}
+using test::kJobsWithAScreen;
+using test::shows_result_window_soon;
 
 // A table before and after the job: whole records (deletion flag and
 // fields), and how many records the job must count.
@@ -152,9 +135,7 @@ TEST_P(ConsoleJobTableTest, TheResultWindowShowsTheCountAndTheTableHoldsKopie2) 
 
 INSTANTIATE_TEST_SUITE_P(Tables, ConsoleJobTableTest,
                          ::testing::Combine(::testing::ValuesIn(table_cases()), ::testing::ValuesIn(kJobsWithAScreen)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + test::name_of(std::get<1>(info.param));
-                         });
+                         test::CaseAndJobName());
 
 class ConsoleJobTest : public ::testing::TestWithParam<JobKind> {};
 
@@ -242,14 +223,14 @@ class ConsoleJobDialogBreakTest : public ::testing::TestWithParam<DialogBreakCas
 TEST_P(ConsoleJobDialogBreakTest, EndsTheRunAsABreak) {
   const DialogBreakCase& c = GetParam();
   JQ_REQUIRE_JOB(c.kind);
-  // The first letter of each choice on the dialog's choice row.
-  constexpr int kChoiceColumns[] = {28, 36, 45};
   test::TempDir folder;
   auto job = test::job_in_terminal(c.kind, folder.path());
   ASSERT_TRUE(job->wait_for_text("(DOS Error 2)", test::start_patience_ms(c.kind))) << job->terminal().plain();
   for (int i = 0; i < c.highlighted; ++i) job->terminal().send_keys({"Right"});
   ASSERT_TRUE(test::eventually(
-      [&] { return test::screen_of(c.kind, *job).at(13, kChoiceColumns[c.highlighted]).background == test::kBlue; },
+      [&] {
+        return test::highlighted_choice(test::screen_of(c.kind, *job), test::kMissingTableLines) == c.highlighted;
+      },
       test::kPatienceMs))
       << job->terminal().plain();
   if (c.by_signal) {

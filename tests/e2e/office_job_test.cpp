@@ -29,10 +29,10 @@
 #include <tuple>
 #include <vector>
 
-#include "e2e/job_launcher.hpp"
-#include "e2e/other_workstation.hpp"
 #include "support/file_access_watch.hpp"
+#include "support/job_launcher.hpp"
 #include "support/job_tables.hpp"
+#include "support/other_workstation.hpp"
 #include "support/retry_bounds.hpp"
 #include "support/temp_dir.hpp"
 #include "support/write_watch.hpp"

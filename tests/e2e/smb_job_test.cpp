@@ -18,10 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "support/job_launcher.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
-#include "support/job_terminal.hpp"
-#include "support/job_window_run.hpp"
 #include "support/samba_server.hpp"
 #include "support/smb_workstation.hpp"
 
@@ -64,8 +63,7 @@ TEST_F(SmbJobTest, APlainExclusiveOpenDoesNotKeepTheJobOut) {
   EXPECT_EQ(other->open(folder_->share_path("jq.dbf"), SmbWorkstation::kShareReadWrite),
             SmbWorkstation::kSharingViolation);
 
-  const test::WindowRun run = test::run_to_window(*folder_, table, 3);
-  EXPECT_TRUE(test::ended_cleanly(run));
+  EXPECT_TRUE(test::start_job(test::JobKind::linux_in_terminal, folder_->path())->ends_cleanly_showing(3));
   std::string expected = table.bytes();
   for (std::uint32_t n : {1u, 2u, 3u}) expected = test::with_kopie(expected, table, n, "  2");
   EXPECT_EQ(folder_->read("jq.dbf"), expected);

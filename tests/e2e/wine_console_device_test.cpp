@@ -19,6 +19,17 @@ namespace {
 
 constexpr const char* kConsoleTests = "tests/console/console_tests.exe";
 
+// The inner run's report as this test shows it: CTest takes a "[  SKIPPED ]"
+// anywhere in a test's output for the test skipping, which would turn a
+// failure that quotes an inner skip into a skip.
+std::string shown(std::string report) {
+  const std::string skipped = "[  SKIPPED ]";
+  for (std::size_t at = report.find(skipped); at != std::string::npos; at = report.find(skipped, at)) {
+    report.replace(at, skipped.size(), "[ skipped inside ]");
+  }
+  return report;
+}
+
 TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
   const test::WineRunner wine;
   JQ_REQUIRE_WINE_PROGRAM(wine, kConsoleTests);
@@ -27,8 +38,8 @@ TEST(WineConsoleDeviceTest, TheBindingsTestsPassInsideAConsole) {
   test::JobInTerminal run(folder.path(), wine.shell_command({kConsoleTests, "--gtest_filter=Win32ConsoleDevice*"}) +
                                              " > " + test::shell_quote(report.string()) + " 2>&1");
   auto end = run.wait_for_end(120000);
-  ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << test::read_file(report);
-  const std::string output = test::read_file(report);
+  ASSERT_TRUE(end.has_value()) << "the tests did not end:\n" << shown(test::read_file(report));
+  const std::string output = shown(test::read_file(report));
   EXPECT_EQ(end->exit_code, 0) << output;
   std::smatch passed;
   ASSERT_TRUE(std::regex_search(output, passed, std::regex(R"(\[  PASSED  \] (\d+) tests?)"))) << output;

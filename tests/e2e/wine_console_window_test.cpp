@@ -99,8 +99,7 @@ void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
     return ::testing::AssertionFailure() << "the window is " << s.cells.size() << " rows";
   }
   if (table) return test::shows_result_window(s, 1);
-  return test::shows_dialog(s, {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"},
-                            {"Quit", "Retry", "Default"});
+  return test::shows_dialog(s, test::kMissingTableLines, test::kAllChoices);
 }
 
 class WineConsoleWindowTest : public ::testing::TestWithParam<WindowCase> {

@@ -1,8 +1,9 @@
 // Fuzz target: the bytes of a table file as the engine decodes them. The
 // header, the descriptor slots the header length names, and then every
 // field of the first records, read as values and written back with values
-// of every type. Built and run by scripts/fuzz only (libFuzzer with the
-// address and undefined-behaviour sanitizers).
+// of every type. Fuzzed by scripts/fuzz (libFuzzer with the address and
+// undefined-behaviour sanitizers); its kept inputs replayed by the test
+// run (replay_main.cpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -62,14 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!header) return 0;
   const std::size_t slots = jq::descriptor_slot_count(header->header_length) * 32;
   if (32 + slots > size) return 0;  // a short descriptor area: the engine reports corruption
-  // The whole slots and the byte after them, as far as the file goes.
-  const std::size_t area = std::min({jq::descriptor_area_size(header->header_length), slots + 1, size - 32});
-  const std::optional<jq::FieldList> list = jq::decode_field_descriptors(file.subspan(32, area), header->version);
+  // As the engine reads them: the whole slots and the byte after them
+  // inside the header length, as far as the file goes; where the header
+  // length ends with the slots, the byte at it, where record 1 begins.
+  const std::size_t area_size = jq::descriptor_area_size(header->header_length);
+  const std::size_t area = std::min({area_size, slots + 1, size - 32});
+  std::optional<std::uint8_t> record_start;
+  if (area_size == slots && size > 32 + slots) record_start = data[32 + slots];
+  const std::optional<jq::FieldList> list =
+      jq::decode_field_descriptors(file.subspan(32, area), header->version, record_start);
   if (!list) return 0;
 
   check(list->record_length >= 1 && list->record_length <= 0xFFFF);
-  // Record 1 starts after the descriptors and their end byte, never on them.
-  check(32 + 32 * list->fields.size() + 1 <= header->header_length);
+  // Record 1 starts after the descriptors, never on one of them nor on
+  // the end byte that follows them.
+  const std::size_t descriptors_end = 32 + 32 * list->fields.size();
+  check(descriptors_end <= header->header_length);
+  check(descriptors_end < header->header_length || descriptors_end >= size || data[descriptors_end] != 0x0D);
   std::uint32_t expected_offset = 1;
   for (const jq::FieldDescriptor& f : list->fields) {
     check(f.offset == expected_offset);

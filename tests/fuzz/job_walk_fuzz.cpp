@@ -5,8 +5,9 @@
 // holds 1 or less, the lock, the read again, the assignment of 2 and the
 // unlock that writes the record; the move; the close. Inconsistent
 // descriptors, header lengths, record counts and memo block numbers so
-// meet the write path. Built and run by scripts/fuzz only (libFuzzer with
-// the address and undefined-behaviour sanitizers).
+// meet the write path. Fuzzed by scripts/fuzz (libFuzzer with the address
+// and undefined-behaviour sanitizers); its kept inputs replayed by the
+// test run (replay_main.cpp).
 //
 // Input: two bytes (little-endian) giving the length n of the table's
 // bytes, then those n bytes, then the memo file's bytes (no memo file when

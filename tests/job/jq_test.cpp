@@ -6,7 +6,7 @@
 
 #include "console/screen.hpp"
 #include "pass_fixture.hpp"
-#include "table/lock_probe.hpp"
+#include "support/lock_probe.hpp"
 
 namespace jq {
 namespace {

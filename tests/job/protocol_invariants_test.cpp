@@ -9,7 +9,7 @@
 #include "job/jq.hpp"
 #include "job/locks.hpp"
 #include "pass_fixture.hpp"
-#include "table/lock_probe.hpp"
+#include "support/lock_probe.hpp"
 
 #ifdef _WIN32
 #include "protocol_witness_win32.hpp"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,20 +112,53 @@ inline ::testing::AssertionResult is_blank(const TerminalScreen& s) {
   return ::testing::AssertionSuccess();
 }
 
-// The alert dialog of an error on an 80x25 screen: a single frame in
-// bright white on red, centred; each line centred in the box; the choices
-// in a row under them, the first one highlighted in bright white on blue.
-inline ::testing::AssertionResult shows_dialog(const TerminalScreen& s, const std::vector<std::string>& lines,
-                                               const std::vector<std::string>& choices) {
+// The choices of an error that may be retried and may be defaulted.
+inline const std::vector<std::string> kAllChoices = {"Quit", "Retry", "Default"};
+
+// The dialog of a table that is not there.
+inline const std::vector<std::string> kMissingTableLines = {"Error DBFNTX/1001  Open error: jq.dbf", "(DOS Error 2)"};
+
+// Where the alert dialog of an error stands on an 80x25 screen: a box
+// centred on the screen around the lines, each centred in it, and the
+// choices in a row under them.
+struct DialogLayout {
+  int top = 0;
+  int left = 0;
+  int width = 0;  // inside the frame
+  int choice_row = 0;
+  std::vector<int> choice_columns;  // where each choice's blank before its name stands
+};
+
+inline DialogLayout dialog_layout(const std::vector<std::string>& lines, const std::vector<std::string>& choices) {
   const int n = static_cast<int>(lines.size());
   int text_width = 0;
   for (const auto& l : lines) text_width = std::max(text_width, static_cast<int>(l.size()));
   int choices_width = 0;
   for (const auto& c : choices) choices_width += static_cast<int>(c.size()) + 4;
-  const int width = std::max(text_width + 2 + (n == 1 ? 4 : 0), choices_width + 2);
+  DialogLayout layout;
+  layout.width = std::max(text_width + 2 + (n == 1 ? 4 : 0), choices_width + 2);
   // INT(x + 0.5) of a non-negative half-integer: (2x + 1) / 2 in integers.
-  const int top = (24 - (n + 4) + 1) / 2;
-  const int left = (79 - (width + 2) + 1) / 2;
+  layout.top = (24 - (n + 4) + 1) / 2;
+  layout.left = (79 - (layout.width + 2) + 1) / 2;
+  layout.choice_row = layout.top + n + 2;
+  int column = layout.left + (layout.width - choices_width) / 2 + 2;
+  for (const auto& c : choices) {
+    layout.choice_columns.push_back(column);
+    column += static_cast<int>(c.size()) + 4;
+  }
+  return layout;
+}
+
+// The alert dialog of an error on an 80x25 screen: a single frame in
+// bright white on red, centred; each line centred in the box; the choices
+// in a row under them, the first one highlighted in bright white on blue.
+inline ::testing::AssertionResult shows_dialog(const TerminalScreen& s, const std::vector<std::string>& lines,
+                                               const std::vector<std::string>& choices) {
+  const DialogLayout layout = dialog_layout(lines, choices);
+  const int n = static_cast<int>(lines.size());
+  const int top = layout.top;
+  const int left = layout.left;
+  const int width = layout.width;
   ::testing::AssertionResult result = ::testing::AssertionFailure();
   bool ok = true;
   detail::frame_is(result, ok, s, top, left, top + n + 3, left + width + 1, detail::kSingleFrame, kBrightWhite, kRed);
@@ -137,19 +171,29 @@ inline ::testing::AssertionResult shows_dialog(const TerminalScreen& s, const st
     }
     detail::cell_is(result, ok, s, top + 1 + i, column, std::string(1, line[0]), kBrightWhite, kRed);
   }
-  const int row = top + n + 2;
-  int column = left + (width - choices_width) / 2 + 2;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::string shown = " " + choices[i] + " ";
-    if (s.text(row, column, column + static_cast<int>(shown.size()) - 1) != shown) {
+    const int column = layout.choice_columns[i];
+    if (s.text(layout.choice_row, column, column + static_cast<int>(shown.size()) - 1) != shown) {
       ok = false;
-      result << "\nchoice " << choices[i] << " is not at row " << row << ", column " << column;
+      result << "\nchoice " << choices[i] << " is not at row " << layout.choice_row << ", column " << column;
     }
-    detail::cell_is(result, ok, s, row, column + 1, std::string(1, choices[i][0]), kBrightWhite, i == 0 ? kBlue : kRed);
-    column += static_cast<int>(choices[i].size()) + 4;
+    detail::cell_is(result, ok, s, layout.choice_row, column + 1, std::string(1, choices[i][0]), kBrightWhite,
+                    i == 0 ? kBlue : kRed);
   }
   if (ok) return ::testing::AssertionSuccess();
   return result << "\n" << detail::screen_text(s);
+}
+
+// Which choice of the dialog is highlighted (its first letter on blue);
+// -1 when none is.
+inline int highlighted_choice(const TerminalScreen& s, const std::vector<std::string>& lines,
+                              const std::vector<std::string>& choices = kAllChoices) {
+  const DialogLayout layout = dialog_layout(lines, choices);
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (s.at(layout.choice_row, layout.choice_columns[i] + 1).background == kBlue) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // KOPIE of record n (from 1) in a table's bytes, and the bytes with it

@@ -4,15 +4,19 @@
 // symbolic link to it. Emptying such a side file at start-up, or replacing
 // it with a report, would empty the table or that other file. The job
 // leaves such a name as it is and goes on without it. Run as a scheduler
-// runs it, without a terminal.
+// runs it, without a terminal, for both builds: the Linux jqjob, and
+// jqjob.exe under wine (which counts a file's names through
+// GetFileInformationByHandle). The Windows job skips where there is no
+// Windows build or no wine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
+#include "support/job_launcher.hpp"
 #include "support/job_screens.hpp"
 #include "support/job_tables.hpp"
-#include "support/job_terminal.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,6 +25,7 @@ namespace {
 
 using test::DbfBuilder;
 using test::job_record;
+using test::JobKind;
 
 enum class Planted {
   hard_link_to_table,      // ln jq.dbf <side file>
@@ -52,10 +57,11 @@ DbfBuilder table_for(const LinkCase& c) {
   return table;
 }
 
-class JobSideFileLinkTest : public ::testing::TestWithParam<LinkCase> {};
+class SideFileLinkTest : public ::testing::TestWithParam<std::tuple<LinkCase, JobKind>> {};
 
-TEST_P(JobSideFileLinkTest, LeavesTheOtherFileIntact) {
-  const LinkCase& c = GetParam();
+TEST_P(SideFileLinkTest, LeavesTheOtherFileIntact) {
+  const auto& [c, kind] = GetParam();
+  JQ_REQUIRE_JOB(kind);
   test::TempDir folder;
   test::TempDir elsewhere;
   const DbfBuilder table = table_for(c);
@@ -76,9 +82,9 @@ TEST_P(JobSideFileLinkTest, LeavesTheOtherFileIntact) {
       break;
   }
 
-  const test::RunResult run =
-      test::run_program({"/usr/bin/timeout", "-s", "KILL", "60", test::job_program()}, folder.path().string());
+  const test::RunResult run = test::run_without_terminal(kind, folder.path());
 
+  EXPECT_FALSE(run.timed_out) << "the job hung and was killed at the deadline";
   EXPECT_EQ(run.signal, 0);
   std::string expected = table.bytes();
   if (c.narrow_kopie) {
@@ -101,15 +107,19 @@ TEST_P(JobSideFileLinkTest, LeavesTheOtherFileIntact) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, JobSideFileLinkTest,
-    ::testing::Values(LinkCase{"TraceLogHardLinkToTable", "trace.log", Planted::hard_link_to_table, false},
-                      LinkCase{"TraceLogHardLinkElsewhere", "trace.log", Planted::hard_link_elsewhere, false},
-                      LinkCase{"TraceLogBehindTableName", "trace.log", Planted::table_name_links_to_it, false},
-                      LinkCase{"ErrorLogHardLinkToTable", "error.log", Planted::hard_link_to_table, true},
-                      LinkCase{"ErrorLogHardLinkElsewhere", "error.log", Planted::hard_link_elsewhere, true},
-                      LinkCase{"ErrorLogBehindTableName", "error.log", Planted::table_name_links_to_it, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const LinkCase kLinkCases[] = {
+    {"TraceLogHardLinkToTable", "trace.log", Planted::hard_link_to_table, false},
+    {"TraceLogHardLinkElsewhere", "trace.log", Planted::hard_link_elsewhere, false},
+    {"TraceLogBehindTableName", "trace.log", Planted::table_name_links_to_it, false},
+    {"ErrorLogHardLinkToTable", "error.log", Planted::hard_link_to_table, true},
+    {"ErrorLogHardLinkElsewhere", "error.log", Planted::hard_link_elsewhere, true},
+    {"ErrorLogBehindTableName", "error.log", Planted::table_name_links_to_it, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SideFileLinkTest,
+                         ::testing::Combine(::testing::ValuesIn(kLinkCases),
+                                            ::testing::ValuesIn(test::kJobsWithoutTerminal)),
+                         test::CaseAndJobName());
 
 }  // namespace
 }  // namespace jq

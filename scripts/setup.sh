@@ -6,10 +6,11 @@ JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # Building and the Linux tests; the tests of the packages and documents
 # check them with dpkg-shlibdeps (through CPack), lintian, hardening-check
 # (devscripts), mandoc and groff, and the deployment guide's fstab line
-# with the SMB mount helper it needs (cifs-utils); the terminal tests
-# compile a Latin-2 locale with localedef (locales).
+# with the SMB mount helper it needs (cifs-utils) and its read-only look
+# at the table (python3-dbfread); the terminal tests compile a Latin-2
+# locale with localedef (locales).
 JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian devscripts
-  mandoc groff-base cifs-utils)
+  mandoc groff-base cifs-utils python3-dbfread)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine; the Windows packages: a zip

@@ -5,8 +5,11 @@
 JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # Building and the Linux tests; the tests of the packages and documents
 # check them with dpkg-shlibdeps (through CPack), lintian, mandoc and groff;
-# the terminal tests compile a Latin-2 locale with localedef (locales).
-JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base)
+# the terminal tests compile a Latin-2 locale with localedef (locales);
+# the job on a FUSE mount of its folder is tried on bindfs (it needs
+# /dev/fuse and root or fusermount when it runs, and skips without them).
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base
+  bindfs)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.

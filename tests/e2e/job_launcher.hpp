@@ -80,6 +80,14 @@ class RunningJob {
   // nothing on the error stream, nothing but the job's own screens shown.
   virtual ::testing::AssertionResult ends_cleanly_showing(long count) = 0;
 
+  // The run that did without its table because the system refused it
+  // (`reason` as the line gives it, "in use elsewhere (DOS Error 32)"): on
+  // a screen as ends_cleanly_showing(0); without one, exit code 0 and the
+  // one line on the error stream that says so.
+  virtual ::testing::AssertionResult ends_doing_without_the_table(const std::string& /*reason*/) {
+    return ends_cleanly_showing(0);
+  }
+
   // Once ended: milliseconds from the start to the result window. Without
   // a screen, the run's time less the window's five seconds (the window
   // still waits them), which is never less than the time to the window.
@@ -139,12 +147,21 @@ class WindowsJobWithoutTerminal : public RunningJob {
 
   // The count cannot be seen here; the other kinds of job show it.
   ::testing::AssertionResult ends_cleanly_showing(long /*count*/) override {
-    const RunResult run = run_.get();
-    run_time_ms_ =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    const RunResult run = finish();
     if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code << ": " << run.err;
     if (!run.out.empty()) return ::testing::AssertionFailure() << "output: " << run.out;
     if (!run.err.empty()) return ::testing::AssertionFailure() << "error output: " << run.err;
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult ends_doing_without_the_table(const std::string& reason) override {
+    const RunResult run = finish();
+    if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code << ": " << run.err;
+    if (!run.out.empty()) return ::testing::AssertionFailure() << "output: " << run.out;
+    const std::string line = "\\jq.dbf: " + reason + "; not opened, nothing was changed\r\n";
+    if (!run.err.ends_with(line) || run.err.find("\r\n") != run.err.size() - 2) {
+      return ::testing::AssertionFailure() << "not the one line ending \"" << line << "\": " << run.err;
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -152,6 +169,13 @@ class WindowsJobWithoutTerminal : public RunningJob {
 
  private:
   static constexpr std::int64_t kWindowMs = 5000;
+
+  RunResult finish() {
+    const RunResult run = run_.get();
+    run_time_ms_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    return run;
+  }
 
   std::chrono::steady_clock::time_point start_;
   std::future<RunResult> run_;

@@ -8,9 +8,11 @@ JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # (devscripts), mandoc and groff, and the deployment guide's fstab line
 # with the SMB mount helper it needs (cifs-utils) and its read-only look
 # at the table (python3-dbfread); the terminal tests compile a Latin-2
-# locale with localedef (locales).
+# locale with localedef (locales); the job on a FUSE mount of its folder
+# is tried on bindfs (it needs /dev/fuse and root or fusermount when it
+# runs, and skips without them).
 JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian devscripts
-  mandoc groff-base cifs-utils python3-dbfread)
+  mandoc groff-base cifs-utils python3-dbfread bindfs)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine; the Windows packages: a zip

@@ -20,6 +20,11 @@
 
 namespace jq::platform {
 
+// The byte that stands for an open's share mode (docs/DESIGN.md, the lock
+// protocol): every open takes it, a shared lock for a shared open and an
+// exclusive one for an exclusive open, never waiting.
+inline constexpr std::uint64_t kShareByte = 0x7FFFFFFFFFFFFFFEull;
+
 enum class Access : std::uint8_t { read_only, read_write };
 enum class Share : std::uint8_t { shared, exclusive };
 enum class LockWait : std::uint8_t { no_wait, wait };

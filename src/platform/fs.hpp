@@ -30,9 +30,18 @@ bool truncate_if_exists(const std::string& name);
 // Creates or replaces a plain file with these bytes, on the same terms: a
 // name that is a symbolic link, a FIFO, a device, a folder, a file with
 // more than one name or the table is refused with "access denied" and left
-// as it is. Returns 0 or the Windows-style
-// OS code of the failure.
+// as it is. A file that not all the bytes reached (a full disk) is removed.
+// Returns 0 or the Windows-style OS code of the failure.
 int replace_plain_file(const std::string& name, std::string_view bytes);
+
+// Whether the name is there as anything but a folder: a file, a FIFO, a
+// device or a symbolic link (not followed: a dangling one counts).
+bool names_non_folder(const std::string& name);
+
+// Removes the file if it is an empty side file (as above) that no other
+// program has open: the remains of a write that did not get through. True
+// when removed.
+bool remove_empty_side_file(const std::string& name);
 
 // Creates or replaces the file with these bytes (append adds to its end).
 // Returns 0 or the Windows-style OS code of the failure.

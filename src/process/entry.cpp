@@ -7,6 +7,7 @@
 #include "process/default_error.hpp"
 #include "process/diagnostics.hpp"
 #include "process/minimal_handler.hpp"
+#include "process/unattended_notice.hpp"
 #include "runtime/internal_error.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/run_state.hpp"
@@ -32,6 +33,9 @@ void process_switches() {
 // started, and shut_down returns at once from there: the console is given
 // back here all the same, so no way out leaves the terminal raw.
 [[noreturn]] void end_process() {
+  // Before the shutdown gives the console back: whether there is a screen
+  // decides whether the lines are written.
+  write_refusal_notices();
   const int code = shut_down();
   stop_console();
   platform::exit_process(code);

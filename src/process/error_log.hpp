@@ -15,29 +15,39 @@
 namespace jq {
 
 // LOGERROR(error): writes the report; always false. A file that cannot be
-// created is skipped without a word.
+// created is skipped without a word, and one that the report's bytes did
+// not all reach (a full disk) is taken back: removed, or cut back to what
+// it held before when the report was to be added to it.
 Item LOGERROR(const ErrorObject& error);
 
 // Where a report went: what a run without a screen says about it, since
 // nothing else of the failure reaches anyone there.
 struct ErrorLogOutcome {
   enum class Where : std::uint8_t { file, error_stream, nowhere };
+  // Where a report that went nowhere failed: no file of that name could be
+  // made, or one was there (or was made) and the report's bytes did not
+  // all reach it.
+  enum class Failed : std::uint8_t { create, write };
   Where where = Where::nowhere;
   std::string name;  // the file's name as the OS saw it (the last one tried)
-  int os_code = 0;   // why it could not be created (nowhere, error_stream)
+  int os_code = 0;   // why it could not be written (nowhere, error_stream)
+  Failed failed = Failed::create;
 };
 
 // LOGERROR's work, telling where the report went.
 ErrorLogOutcome write_error_log(const ErrorObject& error);
 
-// The open report file and where the next line goes.
+// The open report file, where the next line goes, and the first write that
+// failed.
 struct LogFile {
   platform::File file;
   std::uint64_t end = 0;
+  platform::FileStatus failure;
 };
 
-// FWRITELINE(handle, text): the text and CR LF at the end of the file; the
-// result of the write is ignored (a full disk cuts the report short).
+// FWRITELINE(handle, text): the text and CR LF at the end of the file. A
+// failed write is kept in `failure` for the writer of the report to act
+// on, and no line is written after it, so a report never has a hole.
 void FWRITELINE(LogFile& log, std::string_view text);
 
 // STRVALUE(value, on_off): text, trimmed number, date text, On/Off or

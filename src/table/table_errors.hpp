@@ -11,6 +11,7 @@ namespace jq {
 inline constexpr std::string_view kDbcmd = "DBCMD";
 inline constexpr std::string_view kBase = "BASE";
 inline constexpr int kGenNotSupported = 30;
+inline constexpr int kGenLockFailure = 41;
 
 namespace subcode {
 inline constexpr int kOpen = 1001;
@@ -25,6 +26,7 @@ inline constexpr int kNoDriver = 1015;
 inline constexpr int kDataType = 1020;
 inline constexpr int kDataWidth = 1021;
 inline constexpr int kLockRequired = 1022;
+inline constexpr int kLocksNotKeptApart = 1023;
 inline constexpr int kAppendLock = 1024;
 inline constexpr int kReadOnly = 1025;
 inline constexpr int kNoWorkarea = 2001;

@@ -7,6 +7,8 @@
 #include "runtime/file_name.hpp"
 #include "runtime/raise.hpp"
 #include "runtime/settings.hpp"
+#include "table/lock_separation_check.hpp"
+#include "table/open_refusals.hpp"
 #include "table/table_errors.hpp"
 #include "table/table_names.hpp"
 #include "table/work_area.hpp"
@@ -84,11 +86,12 @@ bool WorkArea::open_table(const OpenRequest& request) {
   read_only_ = request.read_only;
 
   const std::string name = with_default_extension(request.file_name, kTableExtension);
-  if (!open_data_file(name) || !read_structure() || !open_memo_file()) {
+  if (!open_data_file(name) || !locks_kept_apart(data_name_, driver_) || !read_structure() || !open_memo_file()) {
     close_files();
     alias_.release();
     return false;
   }
+  note_table_opened(data_name_);
   record_.assign(blank_);
   buffer_valid_ = false;
   refresh_record_count();
@@ -110,6 +113,7 @@ bool WorkArea::open_data_file(const std::string& name) {
     }
     int code = status.os_code == platform::kOsAlreadyExists ? platform::kOsAccessDenied : status.os_code;
     if (code == 0) return false;
+    if (code == platform::kOsAccessDenied || code == platform::kOsSharingViolation) note_table_refused(os_name, code);
     // Access denied is reported as a sharing violation: on a share, a file
     // that another program holds open exclusively often looks like that.
     if (code == platform::kOsAccessDenied) code = platform::kOsSharingViolation;

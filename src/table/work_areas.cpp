@@ -7,6 +7,7 @@
 #include "runtime/error_object.hpp"
 #include "runtime/raise.hpp"
 #include "table/alias_table.hpp"
+#include "table/open_refusals.hpp"
 #include "table/table_errors.hpp"
 
 namespace jq {
@@ -129,6 +130,7 @@ void reset_table_state() {
   s.drivers.clear();
   s.default_driver.clear();
   clear_aliases();
+  forget_open_refusals();
 }
 
 }  // namespace jq

@@ -54,8 +54,8 @@ const std::string& default_driver();
 void set_default_driver(std::string name);
 
 // Drops every work area without writing anything (the files close), the
-// aliases, NETERR, the drivers and the default driver: a clean table layer
-// for the next test.
+// aliases, NETERR, the drivers, the default driver and the record of
+// refused tables: a clean table layer for the next test.
 void reset_table_state();
 
 }  // namespace jq

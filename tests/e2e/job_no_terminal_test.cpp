@@ -155,11 +155,13 @@ TEST(JobWithoutTerminalTest, WithNoDescriptorLeftForTheLogTheReportGoesToTheErro
 
 // An error.log that the job may not replace (a folder of that name, or a
 // symbolic link a neighbour put there): the report is not written, the
-// old one stays, and the line on standard error says so, with the name it
-// could not create and why.
+// old one stays, and the line on standard error says so, with the name,
+// whether it could not be created (a folder is no file) or not written
+// (something of that name was there), and why.
 struct UnwritableLog {
   std::string name;
   std::function<void(const test::TempDir&)> make;
+  std::string failed;
 };
 
 void PrintTo(const UnwritableLog& c, std::ostream* out) { *out << c.name; }
@@ -177,7 +179,7 @@ TEST_P(JobWithoutTerminalUnwritableLogTest, SaysTheReportCouldNotBeWritten) {
   expect_ended_by_itself(run);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "Error DBFNTX/1001  Open error: jq.dbf (DOS Error 2); no report written: " + real_folder(folder) +
-                         "/error.log could not be created (DOS Error 5)\n");
+                         "/error.log could not be " + GetParam().failed + " (DOS Error 5)\n");
   EXPECT_EQ(test::folder_names(folder.path()), names_before);
   EXPECT_EQ(elsewhere.read("old.log"), "an old report\r\n");
 }
@@ -186,13 +188,15 @@ INSTANTIATE_TEST_SUITE_P(Logs, JobWithoutTerminalUnwritableLogTest,
                          ::testing::Values(UnwritableLog{"AFolder",
                                                          [](const test::TempDir& f) {
                                                            std::filesystem::create_directory(f.path() / "error.log");
-                                                         }},
+                                                         },
+                                                         "created"},
                                            UnwritableLog{"ASymbolicLink",
                                                          [](const test::TempDir& f) {
                                                            std::filesystem::create_symlink(f.path() / "old.log",
                                                                                            f.path() / "error.log");
                                                            f.write("old.log", "an old report\r\n");
-                                                         }}),
+                                                         },
+                                                         "written"}),
                          [](const auto& info) { return info.param.name; });
 
 // Started in a folder that was removed before it began (a scheduler's

@@ -180,9 +180,9 @@ TEST_P(ConsoleJobWriteErrorTest, OneDialogQuitEndsTheRunAndTheRecordStaysWhole) 
   EXPECT_TRUE(test::shows_dialog_soon(kind, job, {message, code}, {"Quit"}));
   EXPECT_TRUE(test::quit_ends_the_run(job, message + " " + code));
   EXPECT_EQ(folder.read("jq.dbf"), table.after_the_run());
-  // The report is written under the same limit: it may be cut short, but
-  // it is there.
-  EXPECT_NE(folder.read("error.log").find("Error log file"), std::string::npos);
+  // The report does not fit under the same limit either, and no part of it
+  // is left behind: its first 512 bytes would hold none of the error.
+  EXPECT_FALSE(folder.exists("error.log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ConsoleJobWriteErrorTest,

@@ -161,8 +161,9 @@ TEST_P(OfficeJobTest, ATableItHoldsExclusivelyIsQuietlyNotOpened) {
 
   ASSERT_TRUE(other_->open_exclusive());
   auto job = start_job(folder());
-  // No dialog, nothing on the error stream, nothing changed, no error log.
-  EXPECT_TRUE(job->ends_cleanly_showing(0));
+  // No dialog, nothing changed, no error log; nothing on the error stream
+  // but, without a terminal, the line that says the table was done without.
+  EXPECT_TRUE(job->ends_doing_without_the_table("in use elsewhere (DOS Error 32)"));
   EXPECT_EQ(folder().read("jq.dbf"), table_.bytes());
   EXPECT_EQ(test::folder_names(folder().path()), std::set<std::string>{"jq.dbf"});
   expect_it_reads(table_.bytes());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "../job/job_fixture.hpp"
@@ -10,6 +11,7 @@
 #include "job/jq.hpp"
 #include "runtime/call_stack.hpp"
 #include "support/error_log_settings.hpp"
+#include "support/injected_file_faults.hpp"
 #include "support/number_texts.hpp"
 
 namespace jq {
@@ -157,6 +159,76 @@ TEST_F(ErrorLogTest, AFileInUseByAnotherProgramIsSkippedQuietly) {
   ASSERT_TRUE(other.open(dir_.file("error.log"), platform::Access::read_write, platform::Share::exclusive).ok());
   EXPECT_FALSE(LOGERROR(missing_table_error()).as_logical());
   other.close();
+  EXPECT_EQ(read_file("error.log"), "another report being written\r\n");
+}
+
+// A report whose bytes do not all reach the disk is taken back, so that no
+// file claims to hold it: a file made or emptied for it is removed, one it
+// was to be added to keeps what it held. Where it went says so.
+TEST_F(ErrorLogTest, AReportThatDoesNotFitIsTakenBack) {
+  struct Case {
+    const char* what;
+    int writes_allowed;       // lines written before the disk is full
+    const char* old_content;  // nullptr: no file before
+    bool append;
+  };
+  const Case cases[] = {
+      {"a new file, not a line written", 0, nullptr, false},
+      {"a new file, cut short", 10, nullptr, false},
+      {"an old report replaced, cut short", 10, "old report\r\n", false},
+      {"added to an old report, not a line written", 0, "old report\r\n", true},
+      {"added to an old report, cut short", 10, "old report\r\n", true},
+      {"appending to a file that was not there", 10, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.path() / "error.log");
+    if (c.old_content != nullptr) dir_.write("error.log", c.old_content);
+    SET(args(119, "error.log", c.append));
+    ErrorLogOutcome outcome;
+    {
+      const test::FullDiskAfter disk(c.writes_allowed);
+      outcome = write_error_log(missing_table_error());
+      EXPECT_EQ(disk.refused(), 1) << "no write is tried after the first that failed";
+    }
+    EXPECT_EQ(outcome.where, ErrorLogOutcome::Where::nowhere);
+    EXPECT_EQ(outcome.failed, ErrorLogOutcome::Failed::write);
+    EXPECT_EQ(outcome.os_code, 112);
+    EXPECT_EQ(outcome.name, "error.log");
+    if (c.append && c.old_content != nullptr) {
+      EXPECT_EQ(read_file("error.log"), c.old_content);
+    } else {
+      EXPECT_FALSE(dir_.exists("error.log"));
+    }
+  }
+  // With room on the disk again the report is written whole.
+  SET(args(119, "error.log", false));
+  const ErrorLogOutcome outcome = write_error_log(missing_table_error());
+  EXPECT_EQ(outcome.where, ErrorLogOutcome::Where::file);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "+" + std::string(80, '-') + "+") << "the report ends with the screen dump";
+}
+
+// A report that could not be written at all tells whether a file of that
+// name was there: one that could not be replaced is not one that could
+// not be created.
+TEST_F(ErrorLogTest, WhereAnUnwrittenReportFailed) {
+  std::filesystem::create_directory(dir_.path() / "error.log");
+  ErrorLogOutcome outcome = write_error_log(missing_table_error());
+  EXPECT_EQ(outcome.where, ErrorLogOutcome::Where::nowhere);
+  EXPECT_EQ(outcome.failed, ErrorLogOutcome::Failed::create) << "a folder is no file that was there";
+  EXPECT_EQ(outcome.os_code, 5);
+  std::filesystem::remove(dir_.path() / "error.log");
+
+  dir_.write("error.log", "another report being written\r\n");
+  platform::File other;
+  ASSERT_TRUE(other.open(dir_.file("error.log"), platform::Access::read_write, platform::Share::exclusive).ok());
+  outcome = write_error_log(missing_table_error());
+  other.close();
+  EXPECT_EQ(outcome.where, ErrorLogOutcome::Where::nowhere);
+  EXPECT_EQ(outcome.failed, ErrorLogOutcome::Failed::write);
+  EXPECT_EQ(outcome.os_code, 32);
   EXPECT_EQ(read_file("error.log"), "another report being written\r\n");
 }
 

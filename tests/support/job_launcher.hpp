@@ -211,6 +211,14 @@ class RunningJob {
   // nothing on the error stream, nothing but the job's own screens shown.
   virtual ::testing::AssertionResult ends_cleanly_showing(long count) = 0;
 
+  // The run that did without its table because the system refused it
+  // (`reason` as the line gives it, "in use elsewhere (DOS Error 32)"): on
+  // a screen as ends_cleanly_showing(0); without one, exit code 0 and the
+  // one line on the error stream that says so.
+  virtual ::testing::AssertionResult ends_doing_without_the_table(const std::string& /*reason*/) {
+    return ends_cleanly_showing(0);
+  }
+
   // Once ended: milliseconds from the start to the result window. Without
   // a screen, the run's time less the window's five seconds (the window
   // still waits them), which is never less than the time to the window.
@@ -238,7 +246,8 @@ class JobOnScreen : public RunningJob {
 class JobWithoutTerminal : public RunningJob {
  public:
   JobWithoutTerminal(JobKind kind, const std::filesystem::path& folder)
-      : start_(std::chrono::steady_clock::now()),
+      : kind_(kind),
+        start_(std::chrono::steady_clock::now()),
         run_(std::async(std::launch::async, [kind, folder] { return run_without_terminal(kind, folder); })) {}
   ~JobWithoutTerminal() override {
     if (run_.valid()) run_.wait();
@@ -246,12 +255,23 @@ class JobWithoutTerminal : public RunningJob {
 
   // The count cannot be seen here; the kinds of job with a screen show it.
   ::testing::AssertionResult ends_cleanly_showing(long /*count*/) override {
-    const RunResult run = run_.get();
-    run_time_ms_ =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    const RunResult run = finish();
     if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code << ": " << run.err;
     if (!run.out.empty()) return ::testing::AssertionFailure() << "output: " << run.out;
     if (!run.err.empty()) return ::testing::AssertionFailure() << "error output: " << run.err;
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult ends_doing_without_the_table(const std::string& reason) override {
+    const RunResult run = finish();
+    if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code << ": " << run.err;
+    if (!run.out.empty()) return ::testing::AssertionFailure() << "output: " << run.out;
+    const bool windows = runs_under_wine(kind_);
+    const std::string line_end = windows ? "\r\n" : "\n";
+    const std::string line = std::string(windows ? "\\" : "/") + "jq.dbf: " + reason + "; not opened, nothing was changed" + line_end;
+    if (!run.err.ends_with(line) || run.err.find(line_end) != run.err.size() - line_end.size()) {
+      return ::testing::AssertionFailure() << "not the one line ending \"" << line << "\": " << run.err;
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -260,6 +280,14 @@ class JobWithoutTerminal : public RunningJob {
  private:
   static constexpr std::int64_t kWindowMs = 5000;
 
+  RunResult finish() {
+    const RunResult run = run_.get();
+    run_time_ms_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    return run;
+  }
+
+  JobKind kind_;
   std::chrono::steady_clock::time_point start_;
   std::future<RunResult> run_;
   std::int64_t run_time_ms_ = 0;

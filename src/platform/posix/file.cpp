@@ -29,8 +29,7 @@ namespace {
 // exclusivity that Windows share modes give. Open-file-description locks
 // (not the classic process-owned fcntl locks) are used because they belong
 // to the open, as Windows locks do, and are not dropped when the process
-// closes some other descriptor of the same file.
-constexpr std::uint64_t kShareByte = 0x7FFFFFFFFFFFFFFEull;
+// closes some other descriptor of the same file. (kShareByte, file.hpp.)
 constexpr std::uint64_t kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 static_assert(kShareByte < kLargestOffset, "the share byte must be lockable");
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/file.hpp"
 #include "platform/os_code.hpp"
 #include "platform/posix/errno_map.hpp"
 #include "platform/posix/plain_file.hpp"
@@ -50,7 +51,55 @@ int open_plain_for_writing(const std::string& name, int flags) {
   return fd;
 }
 
+// 0, or the OS code of the write that failed (a write that makes no
+// progress is a full disk).
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_code_from_errno(errno);
+    if (n == 0) return kOsDiskFull;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Whether the open descriptor is still the file the name leads to.
+bool still_named(int fd, const std::string& name) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(name.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// Whether another open of the file holds the share byte (file.hpp): a
+// program that follows the protocol has the file open.
+bool held_elsewhere(int fd) {
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  request.l_start = static_cast<off_t>(kShareByte);
+  request.l_len = 1;
+  request.l_pid = 0;
+  return ::fcntl(fd, F_OFD_GETLK, &request) != 0 || request.l_type != F_UNLCK;
+}
+
 }  // namespace
+
+bool names_non_folder(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool remove_empty_side_file(const std::string& name) {
+  const int fd = open_plain_for_writing(name, 0);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool removable = ::fstat(fd, &st) == 0 && st.st_size == 0 && !held_elsewhere(fd) && still_named(fd, name);
+  const bool removed = removable && ::unlink(name.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
 
 bool truncate_if_exists(const std::string& name) {
   const int fd = open_plain_for_writing(name, 0);
@@ -63,9 +112,14 @@ bool truncate_if_exists(const std::string& name) {
 int replace_plain_file(const std::string& name, std::string_view bytes) {
   const int fd = open_plain_for_writing(name, O_CREAT);
   if (fd < 0) return errno == ENOENT ? kOsPathNotFound : os_code_from_errno(errno);
-  const int code = ::ftruncate(fd, 0) == 0 ? 0 : os_code_from_errno(errno);
-  if (code == 0) write_handle(fd, bytes);
+  int code = ::ftruncate(fd, 0) == 0 ? 0 : os_code_from_errno(errno);
+  if (code == 0) code = write_all(fd, bytes);
+  // A file the bytes did not all reach says less than nothing: a reader
+  // would take the part for the whole. It goes, emptied first so that only
+  // an empty file is ever removed.
+  const bool short_write = code != 0 && ::ftruncate(fd, 0) == 0;
   ::close(fd);
+  if (short_write) remove_empty_side_file(name);
   return code;
 }
 

@@ -22,8 +22,8 @@ namespace {
 // program on another system that reaches the same file (Linux, over a
 // share or under wine) sees only byte-range locks: so a Windows open also
 // takes this byte, shared for a shared open and exclusive for an exclusive
-// one, and honours the byte when another program holds it.
-constexpr std::uint64_t kShareByte = 0x7FFFFFFFFFFFFFFEull;
+// one, and honours the byte when another program holds it. (kShareByte,
+// file.hpp.)
 
 constexpr DWORD kMaxTransfer = 0x40000000u;  // per ReadFile / WriteFile call
 

@@ -56,6 +56,12 @@ int empty_plain_file(HANDLE file) {
   return 0;
 }
 
+// Empties a file open for writing from its first byte. True when emptied.
+bool empty_from_start(HANDLE file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 }  // namespace
 
 bool file_exists(const std::string& name) {
@@ -75,9 +81,42 @@ bool truncate_if_exists(const std::string& name) {
 }
 
 int replace_plain_file(const std::string& name, std::string_view bytes) {
-  OwnedHandle file(open_for_writing(name, OPEN_ALWAYS));
-  if (int code = empty_plain_file(file.get()); code != 0) return code;
-  return write_all(file.get(), bytes);
+  int code = 0;
+  {
+    OwnedHandle file(open_for_writing(name, OPEN_ALWAYS));
+    code = empty_plain_file(file.get());
+    if (code != 0) return code;
+    code = write_all(file.get(), bytes);
+    // A file the bytes did not all reach says less than nothing: a reader
+    // would take the part for the whole. It goes, emptied first so that
+    // only an empty file is ever removed.
+    if (code == 0 || !empty_from_start(file.get())) return code;
+  }
+  remove_empty_side_file(name);
+  return code;
+}
+
+bool names_non_folder(const std::string& name) {
+  // A reparse point is a link, whatever it leads to; its own attributes
+  // are read, not its target's.
+  const DWORD a = attributes(name);
+  return a != INVALID_FILE_ATTRIBUTES &&
+         ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (a & FILE_ATTRIBUTE_DIRECTORY) == 0);
+}
+
+bool remove_empty_side_file(const std::string& name) {
+  // Opened for deletion: refused while any other program has the file open
+  // without letting it be deleted, as every open of this program does.
+  // The file marked here is the one looked at, whatever the name leads to
+  // by then; it goes when this handle closes.
+  OwnedHandle file(CreateFileA(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, win32::kPlainFileFlags, nullptr));
+  if (!file.valid() || !win32::is_lone_side_file(file.get())) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart != 0) return false;
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
 }
 
 int write_file(const std::string& name, std::string_view bytes, bool append) {

@@ -1,8 +1,11 @@
 // The files the program empties or writes beside the table, on POSIX: a
 // name that a neighbour on the share made a symbolic link (to a file
 // elsewhere, or to nothing) or a FIFO is refused at once by each way the
-// program empties or writes such a file, and left as it was.
+// program empties or writes such a file, and left as it was; a file that a
+// file-size limit keeps the bytes from is removed again.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -41,6 +44,37 @@ TEST(PlainFileTest, LinksAndFifosAreRefusedAndLeftAsTheyWere) {
     EXPECT_FALSE(elsewhere.exists("made")) << writer;
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "linked")) << writer;
     EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "fifo")) << writer;
+  }
+}
+
+// A symbolic link is a name taken, whether or not it leads anywhere.
+TEST(PlainFileTest, ALinkIsANameTaken) {
+  test::TempDir folder;
+  std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling");
+  std::filesystem::create_directory(folder.path() / "folder");
+  std::filesystem::create_symlink(folder.path() / "folder", folder.path() / "to-a-folder");
+  EXPECT_TRUE(names_non_folder(folder.file("dangling")));
+  EXPECT_TRUE(names_non_folder(folder.file("to-a-folder")));
+}
+
+// The internal error's report under a file-size limit it does not fit in
+// (SIGXFSZ ignored, as the program ignores it): no part of it is left,
+// whether the file was new or an old report was being replaced.
+TEST(PlainFileTest, AReportThatDoesNotFitIsRemoved) {
+  for (bool old_report : {false, true}) {
+    SCOPED_TRACE(old_report ? "replacing an old report" : "a new file");
+    test::TempDir folder;
+    if (old_report) folder.write("error.log", "old report\r\n");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{512, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int code = replace_plain_file(folder.file("error.log"), std::string(2000, 'r'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, kOsDiskFull);
+    EXPECT_FALSE(folder.exists("error.log"));
   }
 }
 

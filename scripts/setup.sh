@@ -5,12 +5,14 @@
 JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # Building and the Linux tests; the tests of the packages and documents
 # check them with dpkg-shlibdeps (through CPack), lintian, mandoc and groff;
-# the terminal tests compile a Latin-2 locale with localedef (locales).
-JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base)
+# the terminal tests compile a Latin-2 locale with localedef (locales); the
+# time-zone runs of the tests set TZ to zones of tzdata (so does wine for
+# the Windows programs it runs).
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales tzdata dpkg-dev lintian mandoc groff-base)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.
-JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base)
+JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base tzdata)
 # The SMB tests: a private Samba server on loopback (started and stopped by
 # the tests themselves, never as the system's service) and SMB clients
 # playing the other workstations (run by Debian's /usr/bin/python3).

@@ -62,14 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!header) return 0;
   const std::size_t slots = jq::descriptor_slot_count(header->header_length) * 32;
   if (32 + slots > size) return 0;  // a short descriptor area: the engine reports corruption
-  // The whole slots and the byte after them, as far as the file goes.
-  const std::size_t area = std::min({jq::descriptor_area_size(header->header_length), slots + 1, size - 32});
+  // The descriptor area, as far as the file goes; a list without its end
+  // byte is judged by the file from the header length on.
+  const std::size_t area = std::min(jq::descriptor_area_size(header->header_length), size - 32);
   const std::optional<jq::FieldList> list = jq::decode_field_descriptors(file.subspan(32, area), header->version);
   if (!list) return 0;
+  jq::RecordArea records;
+  if (size > header->header_length) {
+    records.size = size - header->header_length;
+    records.first = data[header->header_length];
+    records.last = data[size - 1];
+  }
+  if (!jq::header_length_ends_field_list(*list, header->stored_record_length, records)) return 0;
 
   check(list->record_length >= 1 && list->record_length <= 0xFFFF);
-  // Record 1 starts after the descriptors and their end byte, never on them.
-  check(32 + 32 * list->fields.size() + 1 <= header->header_length);
+  // Record 1 starts after the descriptors and their end byte (where the
+  // list has one), never on them.
+  check(32 + 32 * list->fields.size() + (list->ended_by_header_length ? 0 : 1) <= header->header_length);
   std::uint32_t expected_offset = 1;
   for (const jq::FieldDescriptor& f : list->fields) {
     check(f.offset == expected_offset);

@@ -4,6 +4,7 @@
 // would land in the header or across the real records' fields.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct DamagedTable {
   std::string name;
   std::string bytes;
 };
+
+inline void PrintTo(const DamagedTable& c, std::ostream* out) { *out << c.name; }
 
 inline std::string with_header_length(std::string bytes, unsigned length) {
   bytes[8] = static_cast<char>(length & 0xFF);

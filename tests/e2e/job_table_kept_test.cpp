@@ -36,8 +36,6 @@ test::RunResult run_job(const test::TempDir& folder, const std::string& argument
 
 std::string real_folder(const test::TempDir& folder) { return std::filesystem::canonical(folder.path()).string(); }
 
-void PrintTo(const test::DamagedTable& c, std::ostream* out) { *out << c.name; }
-
 class JobDamagedHeaderTest : public ::testing::TestWithParam<test::DamagedTable> {};
 
 TEST_P(JobDamagedHeaderTest, IsRefusedAndLeftAsItWas) {

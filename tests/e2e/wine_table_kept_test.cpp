@@ -33,8 +33,6 @@ const test::WineRunner& wine() {
   return runner;
 }
 
-void PrintTo(const test::DamagedTable& c, std::ostream* out) { *out << c.name; }
-
 class WineDamagedHeaderTest : public ::testing::TestWithParam<test::DamagedTable> {};
 
 TEST_P(WineDamagedHeaderTest, IsRefusedAndLeftAsItWas) {

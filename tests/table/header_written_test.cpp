@@ -5,8 +5,9 @@
 // the flags (the production-index bit as read, the memo bit for a 0x30
 // table with a memo file), the code page as read, and zeros everywhere
 // else, whatever the table held there before. Written at once by a shared
-// append, at the close after an exclusive one. The time-zone runs repeat
-// these tests in zones far ahead of and behind UTC.
+// append, at the close after an exclusive one, and not at all when only
+// existing records changed. The time-zone runs repeat these tests in zones
+// far ahead of and behind UTC.
 #include <array>
 #include <cstring>
 
@@ -111,6 +112,22 @@ TEST_P(HeaderWrittenTest, ByTheCloseAfterAnExclusiveAppend) {
   const std::string file = read("jq.dbf");
   expect_header(file, GetParam(), span, 4, header_length_);
   EXPECT_EQ(file.size(), header_length_ + 4 * kRecordLength + 1);
+}
+
+// Changes to existing records alone mark no header for writing, in
+// exclusive use as in shared: all 32 bytes stay as they were, the old date
+// and the reserved bytes included.
+TEST_P(HeaderWrittenTest, NotByACloseAfterChangesAlone) {
+  const std::string before = read("jq.dbf");
+  use("jq", "jq", false);
+  field_put("KOPIE", Item(2));
+  DBSKIP(Item(1));
+  field_put("KOPIE", Item(3));
+  DBCLOSEAREA();
+  ASSERT_TRUE(errors_.empty()) << errors_.last().description;
+  const std::string after = read("jq.dbf");
+  EXPECT_EQ(after.substr(0, 32), before.substr(0, 32));
+  EXPECT_NE(after, before);  // the changes themselves were written
 }
 
 const HeaderCase kCases[] = {

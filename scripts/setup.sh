@@ -8,17 +8,19 @@ JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # (devscripts), mandoc and groff, and the deployment guide's fstab line
 # with the SMB mount helper it needs (cifs-utils) and its read-only look
 # at the table (python3-dbfread); the terminal tests compile a Latin-2
-# locale with localedef (locales); the job on a FUSE mount of its folder
+# locale with localedef (locales); the time-zone runs of the tests set TZ
+# to zones of tzdata (so does wine for the Windows programs it runs); the
+# job on a FUSE mount of its folder
 # is tried on bindfs (it needs /dev/fuse and root or fusermount when it
 # runs, and skips without them).
-JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian devscripts
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales tzdata dpkg-dev lintian devscripts
   mandoc groff-base cifs-utils python3-dbfread bindfs)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine; the Windows packages: a zip
 # (Info-ZIP's zip and unzip) and an installer made by wixl, its clock set
 # by faketime and its package code by msitools, which also reads it back.
-JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base zip unzip wixl msitools faketime)
+JQ_PACKAGES_WINDOWS=(g++-mingw-w64-x86-64 wine64 googletest groff-base tzdata zip unzip wixl msitools faketime)
 # The SMB tests: a private Samba server on loopback (started and stopped by
 # the tests themselves, never as the system's service) and SMB clients
 # playing the other workstations (run by Debian's /usr/bin/python3).

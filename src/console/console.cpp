@@ -7,6 +7,7 @@
 #include "console/console_state.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
@@ -29,15 +30,28 @@ int g_error_handle = 2;
 // terminal, the table, the error log), and the error stream would write
 // into that file: so the number is held on the null device, where nothing
 // else can take it, and the stream stays on standard error.
-int error_handle_from_switch() {
+int named_error_handle() {
   if (!switch_present("STDERR")) return 2;
   const std::int64_t handle = switch_number("STDERR");
   if (handle <= 0) return 1;
   if (handle > std::numeric_limits<int>::max()) return 2;
   const int number = static_cast<int>(handle);
-  if (platform::handle_open(number)) return number;
-  platform::hold_handle(number);
-  return 2;
+  if (!platform::handle_open(number)) {
+    platform::hold_handle(number);
+    return 2;
+  }
+  // A handle open on the table itself (`3<>jq.dbf`) would have the stream
+  // written over the table's header, and the open that follows find it
+  // damaged: it counts as a handle that is not open.
+  return platform::handle_is_the_table(number) ? 2 : number;
+}
+
+// The stream's handle. Standard output or error that is the table is, as
+// a standard stream that is not open would be, a stream that takes
+// nothing.
+int error_handle_from_switch() {
+  const int handle = named_error_handle();
+  return platform::handle_is_the_table(handle) ? platform::kNoHandle : handle;
 }
 
 void install_setting_hooks() {

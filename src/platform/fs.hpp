@@ -22,6 +22,12 @@ bool is_directory(const std::string& name);
 // count of names is looked at.
 void keep_side_files_off(const std::string& table_name);
 
+// Whether the handle, numbered as write_handle numbers it, is open on the
+// file named to keep_side_files_off (the same file, by device and inode,
+// or volume and file index, whatever name it was opened by). False until
+// that name is set, and for a handle that is not open.
+bool handle_is_the_table(int handle);
+
 // Empties the file if it exists as a side file as above; never creates it,
 // never follows a symbolic link, never opens a FIFO or a device. True when
 // emptied.

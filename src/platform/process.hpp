@@ -13,8 +13,10 @@ namespace jq::platform {
 std::optional<std::string> environment(const char* name);
 
 // Writes bytes to an operating-system handle: 1 is standard output, 2
-// standard error, any other number that handle as the OS numbers it.
-// Short writes are retried; failures are ignored (nobody is left to tell).
+// standard error, any other number that handle as the OS numbers it;
+// kNoHandle (or any number below 0) is none, and takes nothing. Short
+// writes are retried; failures are ignored (nobody is left to tell).
+inline constexpr int kNoHandle = -1;
 void write_handle(int handle, std::string_view bytes);
 
 // The line end of text meant for other programs and logs (cron's mail,

@@ -107,31 +107,33 @@ bool is_blank(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
 }
 
-// Every whole slot up to the header length was a field: the list ends
-// there, as other programs read it, provided the header length does not
-// stop inside the field list as the file holds it. Where it does, record 1
-// would start on top of a descriptor or of the end-of-fields byte, and
-// writing records would overwrite them.
-//  - Bytes left inside the header length after the whole slots (97 for two
-//    fields): padding (0x00 or a blank) or the end byte itself; anything
-//    else is the start of a descriptor the header length cuts (65 or 80).
-//  - No byte left (96 for two fields): the byte at the header length is
-//    record 1's deletion flag (or the end-of-file byte when there is no
-//    record); the end byte, or a descriptor's first letter, there means
-//    the header length left the rest of the list out.
-bool field_list_ends_at_header_length(std::span<const std::uint8_t> area, std::size_t fields,
-                                      std::optional<std::uint8_t> record_start) {
-  const std::size_t end = fields * dbf::kDescriptorSize;
-  if (end < area.size()) {
-    const std::uint8_t b = area[end];
-    return b == dbf::kTerminator || b == 0x00 || b == static_cast<std::uint8_t>(' ');
-  }
-  // Only the flags this system writes, or the end-of-file byte of a table
-  // without records: D and E (encrypted records) are also the first
-  // letters of many field names.
-  if (!record_start) return true;
-  const char flag = static_cast<char>(*record_start);
-  return flag == dbf::kActive || flag == dbf::kDeleted || *record_start == dbf::kEndOfFile;
+// The bytes left inside the header length after the whole slots: the end
+// byte (the list ends there), or padding, or else the start of a
+// descriptor that the header length cuts (65 or 80 for two fields).
+enum class Remainder : std::uint8_t { end_byte, padding, cut_descriptor };
+
+Remainder classify_remainder(std::span<const std::uint8_t> rest) {
+  if (!rest.empty() && rest[0] == dbf::kTerminator) return Remainder::end_byte;
+  const bool padding = std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0x00 || b == ' '; });
+  return padding ? Remainder::padding : Remainder::cut_descriptor;
+}
+
+bool is_written_flag(std::uint8_t b) {
+  return static_cast<char>(b) == dbf::kActive || static_cast<char>(b) == dbf::kDeleted;
+}
+
+// The first and last bytes of the records and their extent; nothing when
+// the file could not be read.
+std::optional<RecordArea> read_record_area(platform::File& file, std::uint16_t header_length) {
+  std::uint64_t file_size = 0;
+  if (!file.size(file_size).ok()) return std::nullopt;
+  RecordArea records;
+  if (file_size <= header_length) return records;
+  records.size = file_size - header_length;
+  std::size_t done = 0;
+  if (!file.read_at(header_length, &records.first, 1, done).ok() || done != 1) return std::nullopt;
+  if (!file.read_at(file_size - 1, &records.last, 1, done).ok() || done != 1) return std::nullopt;
+  return records;
 }
 
 }  // namespace
@@ -169,8 +171,7 @@ std::size_t descriptor_slot_count(std::uint16_t header_length) {
   return descriptor_area_size(header_length) / dbf::kDescriptorSize;
 }
 
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version,
-                                                  std::optional<std::uint8_t> record_start) {
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version) {
   FieldList list;
   std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
   const std::size_t count = area.size() / dbf::kDescriptorSize;
@@ -197,10 +198,40 @@ std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> 
     if (offset > dbf::kMaxRecordLength) return std::nullopt;
     list.fields.push_back(std::move(field));
   }
-  if (!ended && !field_list_ends_at_header_length(area, list.fields.size(), record_start)) return std::nullopt;
+  if (!ended) {
+    switch (classify_remainder(area.subspan(count * dbf::kDescriptorSize))) {
+      case Remainder::end_byte: break;
+      case Remainder::padding: list.ended_by_header_length = true; break;
+      case Remainder::cut_descriptor: return std::nullopt;
+    }
+  }
   if (list.fields.empty()) return std::nullopt;
   list.record_length = offset;
   return list;
+}
+
+// A header length that stops inside the field list leaves the descriptors
+// after it out and puts record 1 on top of them (or of the end byte):
+// every record the pass writes then lands in the header or across the
+// real records' fields. What sits at the header length cannot tell: a
+// blank is padding, record 1's deletion flag or the first letter of a
+// name (" X" is a name), and "*" a deletion flag or a name's first
+// character. The header's own record length and the file's size can: the
+// descriptors left out are missing from the record length the header
+// states, and the real records, laid out from the real end of the list,
+// do not fill the file from the header length in whole records.
+bool header_length_ends_field_list(const FieldList& list, std::uint16_t stored_record_length,
+                                   const RecordArea& records) {
+  if (!list.ended_by_header_length) return true;
+  if (stored_record_length != list.record_length) return false;
+  if (records.size == 0) return true;
+  // The end-of-file byte alone says that no record follows; with bytes
+  // after it, it is no end.
+  if (records.size == 1 && records.first == dbf::kEndOfFile) return true;
+  // D and E (encrypted records) are also the first letters of many names.
+  if (!is_written_flag(records.first)) return false;
+  const std::uint64_t rest = records.size % list.record_length;
+  return rest == 0 || (rest == 1 && records.last == dbf::kEndOfFile);
 }
 
 std::uint8_t version_to_write(std::uint8_t version_read, bool has_memo) {
@@ -268,23 +299,24 @@ std::optional<LayoutBytes> read_layout_bytes(platform::File& file) {
 }
 
 HeaderVerdict read_field_descriptors(platform::File& file, const TableHeader& header, FieldList& list) {
-  // The whole slots in one read, and with them the byte after the last
-  // one: the end-of-fields byte or padding when the header length leaves
-  // room after the slots, else the first byte of record 1. Only the slots
-  // must be there: a file that ends after them is read as far as it goes.
+  // The descriptor area in one read. Only its whole slots must be there:
+  // a file that ends after them is read as far as it goes.
   const std::size_t area_size = descriptor_area_size(header.header_length);
   const std::size_t slots = descriptor_slot_count(header.header_length) * dbf::kDescriptorSize;
-  std::vector<std::uint8_t> bytes(slots + 1);
+  std::vector<std::uint8_t> bytes(area_size);
   std::size_t done = 0;
   const platform::FileStatus status = file.read_at(dbf::kDescriptorsStart, bytes.data(), bytes.size(), done);
   if (done < slots || (!status.ok() && status.kind != platform::FileStatusKind::end_of_file)) {
     return HeaderVerdict::short_read;
   }
-  std::optional<std::uint8_t> record_start;
-  if (area_size == slots && done > slots) record_start = bytes[slots];
-  bytes.resize(std::min(done, area_size));
-  std::optional<FieldList> decoded = decode_field_descriptors(bytes, header.version, record_start);
+  bytes.resize(done);
+  std::optional<FieldList> decoded = decode_field_descriptors(bytes, header.version);
   if (!decoded) return HeaderVerdict::corrupt;
+  if (decoded->ended_by_header_length) {
+    const std::optional<RecordArea> records = read_record_area(file, header.header_length);
+    if (!records) return HeaderVerdict::short_read;
+    if (!header_length_ends_field_list(*decoded, header.stored_record_length, *records)) return HeaderVerdict::corrupt;
+  }
   list = std::move(*decoded);
   return HeaderVerdict::ok;
 }

@@ -42,24 +42,43 @@ std::optional<TableHeader> decode_table_header(std::span<const std::uint8_t> byt
 struct FieldList {
   std::vector<FieldDescriptor> fields;
   std::uint32_t record_length = 0;  // 1 + the sum of the field lengths
+  // No end-of-fields byte: the list ended with the last whole slot inside
+  // the header length, and only the rest of the file can say whether the
+  // header length cut it short (header_length_ends_field_list).
+  bool ended_by_header_length = false;
 };
 
 // Decodes the descriptor area: the bytes from offset 32 up to the header
-// length (or at least its whole slots and the byte after them when that
-// byte lies inside the header length). The list ends at a slot that begins
-// with the end-of-fields byte 0x0D, at a slot with type byte 0 in a table
-// of version 0x30, or with the last whole slot. Nothing when the list is
-// corrupt: a type letter outside the kinds, a blank name, no field at all,
-// a record longer than two header bytes can state, or a header length
-// that ends inside the field list: it cuts into a descriptor (the bytes
-// after the last whole slot, inside the header length, begin with
-// anything but 0x0D, a zero byte or a blank), or it ends right after the
-// whole slots where no record begins (`record_start`, the byte at the
-// header length, is neither a blank nor "*", the deletion flags this
-// system writes, nor the end-of-file byte 0x1A of a table without
-// records). `record_start` is nothing when the file ends there.
-std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version,
-                                                  std::optional<std::uint8_t> record_start = std::nullopt);
+// length. The list ends at a slot that begins with the end-of-fields byte
+// 0x0D (or with 0x0D in the bytes after the last whole slot), at a slot
+// with type byte 0 in a table of version 0x30, or with the last whole
+// slot. Nothing when the list is corrupt: a type letter outside the
+// kinds, a blank name, no field at all, a record longer than two header
+// bytes can state, or, where no end byte ends the list, bytes after the
+// last whole slot other than padding (zero bytes and blanks): the header
+// length cuts into a descriptor.
+std::optional<FieldList> decode_field_descriptors(std::span<const std::uint8_t> area, std::uint8_t version);
+
+// The file from the header length to its end, as far as it tells whether a
+// list without its end byte is whole.
+struct RecordArea {
+  std::uint64_t size = 0;  // bytes from the header length to the end of the file
+  std::uint8_t first = 0;  // the byte at the header length, when size > 0
+  std::uint8_t last = 0;   // the file's last byte, when size > 0
+};
+
+// Whether a list that the header length ended (ended_by_header_length) is
+// the whole list. One byte cannot tell the padding or the deletion flag
+// that follows a whole list from the first byte of a descriptor the header
+// length left out, so the list is taken as whole only when the rest of the
+// structure agrees with it: the header states the record length that the
+// fields add up to, and the file from the header length on holds whole
+// records of that length, the first beginning with a deletion flag this
+// system writes (a blank or "*"), with at most the end-of-file byte 0x1A
+// after the last (or nothing but that byte, or nothing at all). A list
+// ended by its end byte needs none of this.
+bool header_length_ends_field_list(const FieldList& list, std::uint16_t stored_record_length,
+                                   const RecordArea& records);
 
 // Bytes from offset 32 up to the header length, and the whole descriptor
 // slots among them.

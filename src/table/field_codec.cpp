@@ -149,53 +149,70 @@ NumericText parse_numeric_text(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // The significant digits and the point, kept for a correctly rounded
-  // conversion when there is a fraction. Leading zeros are not kept, so
-  // an integer part that fits in 64 bits always fits here; fraction digits
-  // beyond the buffer are far below a double's precision.
-  char digits[64];
+  // The value as its significant digits and a power of ten, for a
+  // correctly rounded conversion when there is a fraction or the integer
+  // part is too long for 64 bits. Zeros before the first significant
+  // digit are not kept but counted in the power, wherever they stand: in
+  // "0.000000015" the 1 and the 5 are the digits, not the zeros (a
+  // numeric field may be 255 characters wide, and its first significant
+  // digit as far in). Digits beyond kSignificant are far below a double's
+  // precision; in the integer part they still count in the power.
+  constexpr std::size_t kSignificant = 40;
+  char digits[kSignificant + 1 + 1 + 24];  // sign, digits, 'e', power
   std::size_t used = 0;
   if (negative) digits[used++] = '-';
+  const std::size_t first_digit = used;
+  std::int64_t power = 0;
   bool point = false;
   bool fraction = false;
   std::uint64_t whole = 0;
   bool whole_fits = true;
-  double big = 0.0;  // the integer part when it does not fit
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '.' && !point) {
       point = true;
-    } else if (c >= '0' && c <= '9') {
-      const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-      if (!point) {
-        // whole * 10 + d overflows 64 bits: compared with constants, as a
-        // division per digit would cost more than the rest of the loop.
-        constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-        if (whole > kMax / 10 || (whole == kMax / 10 && d > kMax % 10)) whole_fits = false;
-        whole = whole * 10 + d;
-        big = big * 10 + static_cast<double>(d);
-        if (whole == 0) continue;  // a leading zero
-      } else {
-        fraction = fraction || d != 0;
-      }
-    } else {
-      break;
+      continue;
     }
-    if (used < sizeof digits - 1) digits[used++] = c;
+    if (c < '0' || c > '9') break;
+    const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (!point) {
+      // whole * 10 + d overflows 64 bits: compared with constants, as a
+      // division per digit would cost more than the rest of the loop.
+      constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+      if (whole > kMax / 10 || (whole == kMax / 10 && d > kMax % 10)) whole_fits = false;
+      whole = whole * 10 + d;
+    } else {
+      fraction = fraction || d != 0;
+    }
+    const bool leading_zero = d == 0 && used == first_digit;
+    if (used - first_digit < kSignificant && !leading_zero) {
+      digits[used++] = c;
+      if (point) --power;
+    } else if (leading_zero ? point : !point) {
+      // A zero before the first significant digit of a fraction moves the
+      // digits right; an integer digit beyond those kept moves them left.
+      power += point ? -1 : 1;
+    }
   }
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   if (whole > limit) whole_fits = false;
 
   NumericText result;
   result.whole_fits = whole_fits;
-  if (!whole_fits) {
-    result.value = negative ? -big : big;
-  } else {
-    result.whole = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
-    if (!fraction) {
-      result.value = static_cast<double>(result.whole);
-    } else {
-      std::from_chars(digits, digits + used, result.value);
+  if (whole_fits) result.whole = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+  if (whole_fits && !fraction) {
+    result.value = static_cast<double>(result.whole);
+  } else if (used > first_digit) {
+    digits[used++] = 'e';
+    const auto [end, error] = std::to_chars(digits + used, digits + sizeof digits, power);
+    (void)error;  // 24 characters hold any 64-bit number
+    const auto [stop, range] = std::from_chars(digits, end, result.value);
+    (void)stop;
+    // Beyond a double's range the value is the largest or the smallest
+    // there is, with the text's sign.
+    if (range == std::errc::result_out_of_range) {
+      result.value = power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      if (negative) result.value = -result.value;
     }
   }
   if (result.value == 0.0) result.value = 0.0;  // no negative zero

@@ -123,7 +123,6 @@ class WorkArea {
   bool buffer_valid() const { return buffer_valid_; }
   bool record_changed() const { return record_changed_; }
   bool deleted();  // reads the record if needed
-  bool header_to_write() const { return header_to_write_; }
   bool file_locked() const { return file_locked_; }
   bool header_locked() const { return header_locked_; }
   bool has_record_locks() const { return !record_locks_.empty(); }

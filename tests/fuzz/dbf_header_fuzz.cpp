@@ -63,23 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!header) return 0;
   const std::size_t slots = jq::descriptor_slot_count(header->header_length) * 32;
   if (32 + slots > size) return 0;  // a short descriptor area: the engine reports corruption
-  // As the engine reads them: the whole slots and the byte after them
-  // inside the header length, as far as the file goes; where the header
-  // length ends with the slots, the byte at it, where record 1 begins.
-  const std::size_t area_size = jq::descriptor_area_size(header->header_length);
-  const std::size_t area = std::min({area_size, slots + 1, size - 32});
-  std::optional<std::uint8_t> record_start;
-  if (area_size == slots && size > 32 + slots) record_start = data[32 + slots];
-  const std::optional<jq::FieldList> list =
-      jq::decode_field_descriptors(file.subspan(32, area), header->version, record_start);
+  // The descriptor area, as far as the file goes; a list without its end
+  // byte is judged by the file from the header length on.
+  const std::size_t area = std::min(jq::descriptor_area_size(header->header_length), size - 32);
+  const std::optional<jq::FieldList> list = jq::decode_field_descriptors(file.subspan(32, area), header->version);
   if (!list) return 0;
+  jq::RecordArea records;
+  if (size > header->header_length) {
+    records.size = size - header->header_length;
+    records.first = data[header->header_length];
+    records.last = data[size - 1];
+  }
+  if (!jq::header_length_ends_field_list(*list, header->stored_record_length, records)) return 0;
 
   check(list->record_length >= 1 && list->record_length <= 0xFFFF);
-  // Record 1 starts after the descriptors, never on one of them nor on
-  // the end byte that follows them.
-  const std::size_t descriptors_end = 32 + 32 * list->fields.size();
-  check(descriptors_end <= header->header_length);
-  check(descriptors_end < header->header_length || descriptors_end >= size || data[descriptors_end] != 0x0D);
+  // Record 1 starts after the descriptors and their end byte (where the
+  // list has one), never on them.
+  check(32 + 32 * list->fields.size() + (list->ended_by_header_length ? 0 : 1) <= header->header_length);
   std::uint32_t expected_offset = 1;
   for (const jq::FieldDescriptor& f : list->fields) {
     check(f.offset == expected_offset);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "runtime/call_stack.hpp"
 #include "support/error_log_settings.hpp"
 #include "support/injected_file_faults.hpp"
+#include "support/local_clock.hpp"
 #include "support/number_texts.hpp"
 
 namespace jq {
@@ -105,6 +107,28 @@ TEST_F(ErrorLogTest, TheReportOfAMissingTableLineByLine) {
   EXPECT_EQ(lines[99], "");
   EXPECT_EQ(lines[100], "");
   EXPECT_EQ(lines.size(), 101u);
+}
+
+// Date and time are those of the local clock when the report is written:
+// the date in the date-format setting (mm/dd/yy at start), the time on the
+// 24-hour clock. The time-zone runs repeat this test far from UTC.
+TEST_F(ErrorLogTest, TheDateAndTimeAreTheLocalOnes) {
+  const test::LocalSpan span = test::local_span_of([&] { LOGERROR(missing_table_error()); });
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 4u);
+  auto two = [](int n) {
+    return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+  };
+  auto date_line = [&](const test::LocalMoment& m) {
+    return "Date ............: " + two(m.month) + "/" + two(m.day) + "/" + two(m.year % 100);
+  };
+  EXPECT_TRUE(lines[2] == date_line(span.before) || lines[2] == date_line(span.after))
+      << lines[2] << " is not the local day of " << (std::getenv("TZ") ? std::getenv("TZ") : "this machine");
+  const std::string time = lines[3].substr(std::string("Time ............: ").size());
+  ASSERT_EQ(time.size(), 8u) << lines[3];
+  ASSERT_TRUE(time[2] == ':' && time[5] == ':') << lines[3];
+  EXPECT_TRUE(span.holds_time(std::stoi(time.substr(0, 2)), std::stoi(time.substr(3, 2)), std::stoi(time.substr(6))))
+      << lines[3] << " is not the local time of " << (std::getenv("TZ") ? std::getenv("TZ") : "this machine");
 }
 
 TEST_F(ErrorLogTest, ArgumentsAndLongRoutineNames) {

@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "runtime/settings.hpp"
 #include "support/error_recorder.hpp"
+#include "support/local_clock.hpp"
 
 namespace jq {
 namespace {
@@ -129,17 +130,12 @@ TEST_F(DateTest, TextByTheDateFormatSetting) {
 }
 
 TEST_F(DateTest, TodayIsTheLocalCalendarDay) {
-  const platform::LocalTime before = platform::local_time();
-  const std::int32_t day = today();
-  const platform::LocalTime after = platform::local_time();
-  const std::int32_t first = julian_from_calendar(before.year, before.month, before.day);
-  const std::int32_t second = julian_from_calendar(after.year, after.month, after.day);
-  ASSERT_NE(first, 0);
-  EXPECT_TRUE(day == first || day == second) << day;
-  // And the local day is within a day of the UTC day the standard library sees.
-  const auto utc = chr::floor<chr::days>(chr::system_clock::now());
-  const std::int32_t utc_day = static_cast<std::int32_t>(utc.time_since_epoch().count()) + kUnixEpochDay;
-  EXPECT_LE(std::abs(day - utc_day), 1);
+  std::int32_t day = 0;
+  const test::LocalSpan span = test::local_span_of([&] { day = today(); });
+  const CalendarDate date = calendar_from_julian(day);
+  EXPECT_TRUE(span.same_day(date.year, date.month, date.day))
+      << date.year << "-" << date.month << "-" << date.day << " is not the local day of "
+      << (std::getenv("TZ") ? std::getenv("TZ") : "this machine");
 }
 
 }  // namespace

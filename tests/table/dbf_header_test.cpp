@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "decoded_fields.hpp"
 #include "support/dbf_builder.hpp"
 
 namespace jq {
@@ -90,35 +91,51 @@ TEST(DbfHeader, TerminatorExtraBytesAndVersion30) {
   EXPECT_FALSE(decode(with_zero, 0x03));
 }
 
+std::string with_u16(std::string bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+  return bytes;
+}
+std::string with_header_length(std::string bytes, unsigned length) { return with_u16(std::move(bytes), 8, length); }
+
 TEST(DbfHeader, TheHeaderLengthMayEndTheFieldListButNotCutIntoIt) {
-  // The descriptor area as the engine reads it: from offset 32 up to the
-  // header length that bytes 8 and 9 state, and, when that length ends
-  // right after whole slots, the byte at it (record 1's first byte).
-  auto decode_with_length = [](std::string bytes, unsigned length, std::uint8_t version = 0x03) {
-    bytes[8] = static_cast<char>(length & 0xFF);
-    bytes[9] = static_cast<char>(length >> 8);
-    const std::size_t area = descriptor_area_size(static_cast<std::uint16_t>(length));
-    std::optional<std::uint8_t> record_start;
-    if (area % 32 == 0 && length < bytes.size()) record_start = static_cast<std::uint8_t>(bytes[length]);
-    return decode_field_descriptors(as_bytes(bytes.substr(32, area)), version, record_start);
-  };
   const std::vector<FieldSpec> two = {{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}};
   const std::string record = " a           1";
+  const std::string record2 = "*b           7";
   // End byte at 96, record 1 at 97.
   const std::string written = DbfBuilder(two).record(record).bytes();
   // No end byte: record 1 at 96.
-  const std::string unended = DbfBuilder(two).no_terminator().record(record).bytes();
+  const std::string unended = DbfBuilder(two).no_terminator().record(record).record(record2).bytes();
   std::string unended_deleted = unended;
   unended_deleted[96] = '*';
+  std::string unended_encrypted = unended;
+  unended_encrypted[96] = 'E';
+  const std::string unended_open_end = DbfBuilder(two).no_terminator().record(record).eof_byte(false).bytes();
   // One byte of padding where the end byte would be, record 1 at 97.
   const std::string zero_pad = DbfBuilder(two).no_terminator().extra_header_bytes(1).record(record).bytes();
   std::string blank_pad = zero_pad;
   blank_pad[96] = ' ';
   std::string letter_pad = zero_pad;
   letter_pad[96] = 'X';
-  const std::string three = DbfBuilder({{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {"DATA", 'D', 8, 0}})
-                                .record(" a           120240101")
-                                .bytes();
+  // Two bytes after the descriptors inside the header length: a blank and
+  // then a letter is a name that begins with a blank.
+  std::string blank_letter_pad = DbfBuilder(two).no_terminator().extra_header_bytes(2).record(record).bytes();
+  blank_letter_pad[96] = ' ';
+  blank_letter_pad[97] = 'X';
+  // The end byte's place taken by the end-of-file byte, the records after
+  // it at 97: taken as the end of a table without records, record 1 would
+  // start on it and every record would be read one byte early.
+  std::string eof_in_place_of_end = written;
+  eof_in_place_of_end[96] = '\x1A';
+  // The descriptors left out by the header length begin with a blank or
+  // "*": where record 1 would begin, or as padding, that byte looks like
+  // a deletion flag or a blank.
+  auto three = [](const std::string& third_name) {
+    return DbfBuilder({{"NAME", 'C', 10, 0}, {"KOPIE", 'N', 3, 0}, {third_name, 'D', 8, 0}})
+        .record(" a           120240101")
+        .record(" b           720240102")
+        .bytes();
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -128,8 +145,10 @@ TEST(DbfHeader, TheHeaderLengthMayEndTheFieldListButNotCutIntoIt) {
   const Case cases[] = {
       {"as written", written, 97, 2},
       {"extra bytes after the end byte", written, 105, 2},
+      {"the end byte, a record length stated otherwise", with_u16(written, 10, 99), 97, 2},
       {"no end byte, record 1 right after the descriptors", unended, 96, 2},
       {"no end byte, record 1 deleted", unended_deleted, 96, 2},
+      {"no end byte, no end-of-file byte after the records", unended_open_end, 96, 2},
       {"no end byte and no record, the end-of-file byte", DbfBuilder(two).no_terminator().bytes(), 96, 2},
       {"no end byte and no record, nothing after", DbfBuilder(two).no_terminator().eof_byte(false).bytes(), 96, 2},
       {"a zero byte where the end byte would be", zero_pad, 97, 2},
@@ -138,11 +157,20 @@ TEST(DbfHeader, TheHeaderLengthMayEndTheFieldListButNotCutIntoIt) {
       {"one descriptor and half of the next", written, 80, 0},
       {"record 1 would start on the end byte", written, 96, 0},
       {"a letter after the descriptors inside the header", letter_pad, 97, 0},
-      {"two descriptors of three, the third cut", three, 97, 0},
-      {"two descriptors of three, record 1 on the third", three, 96, 0},
+      {"a blank and a letter after the descriptors", blank_letter_pad, 98, 0},
+      {"the end-of-file byte with records after it", eof_in_place_of_end, 96, 0},
+      {"no end byte, a record length stated otherwise", with_u16(unended, 10, 15), 96, 0},
+      {"no end byte, a partial record at the end", unended + "  ", 96, 0},
+      {"no end byte, record 1 beginning with an encrypted mark", unended_encrypted, 96, 0},
+      {"two descriptors of three, the third cut", three("DATA"), 97, 0},
+      {"two descriptors of three, record 1 on the third", three("DATA"), 96, 0},
+      {"two of three, the third named \" X\", a blank as padding", three(" X"), 97, 0},
+      {"two of three, the third named \" X\", record 1 on it", three(" X"), 96, 0},
+      {"two of three, the third named \" X\", two bytes of it inside", three(" X"), 98, 0},
+      {"two of three, the third named \"*X\", record 1 on it", three("*X"), 96, 0},
   };
   for (const Case& c : cases) {
-    const auto list = decode_with_length(c.bytes, c.length);
+    const auto list = test::decoded_fields(with_header_length(c.bytes, c.length));
     EXPECT_EQ(list ? list->fields.size() : 0u, c.fields) << c.what;
     if (list) {
       EXPECT_EQ(list->record_length, 14u) << c.what;
@@ -150,7 +178,7 @@ TEST(DbfHeader, TheHeaderLengthMayEndTheFieldListButNotCutIntoIt) {
   }
   // Version 0x30 keeps 263 bytes after the end byte.
   const std::string v30 = DbfBuilder({{"A", 'C', 3, 0}}).version(0x30).extra_header_bytes(263).bytes();
-  ASSERT_TRUE(decode_with_length(v30, 65 + 263, 0x30));
+  ASSERT_TRUE(test::decoded_fields(with_header_length(v30, 65 + 263)));
 }
 
 TEST(DbfHeader, CorruptDescriptors) {

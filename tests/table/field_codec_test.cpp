@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "runtime/date.hpp"
@@ -61,7 +62,7 @@ TEST(FieldCodec, NumericTextReading) {
   }
   const NumericText huge = parse_numeric_text("123456789012345678901234567890");
   EXPECT_FALSE(huge.whole_fits);
-  EXPECT_NEAR(huge.value, 1.2345678901234568e29, 1e15);
+  EXPECT_EQ(huge.value, 123456789012345678901234567890.0);
   EXPECT_TRUE(parse_numeric_text("-9223372036854775808").whole_fits);
   EXPECT_FALSE(parse_numeric_text("9223372036854775808").whole_fits);
 }
@@ -70,8 +71,8 @@ TEST(FieldCodec, NumericTextReading) {
 // parser when its text is plain; whatever the text, the value must be the
 // one the general reading gives.
 TEST(FieldCodec, ShortWholeNumberFieldsReadAsTheGeneralReadingDoes) {
-  const char* texts[] = {"   ", "  7", " -2", "-12", "+15", "1.5", "12a", "1 2", "  -", "***", "007", "-0",
-                         "123456789", "-12345678", " 1e3", "\t5"};
+  const char* texts[] = {"   ", "  7", " -2", "-12", "+15",       "1.5",       "12a",  "1 2",
+                         "  -", "***", "007", "-0",  "123456789", "-12345678", " 1e3", "\t5"};
   for (const char* text : texts) {
     const std::string bytes(text);
     const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -115,6 +116,45 @@ TEST(FieldCodec, ValuesByKind) {
     EXPECT_EQ(v.width(), c.width);
     EXPECT_EQ(v.decimals(), c.decimals);
   }
+}
+
+// A wide numeric field holds its first significant digit anywhere in its
+// width: a fraction's leading zeros are no digits of precision, and the
+// digits after them are read whatever their place. The values are those a
+// correctly rounded reading of the whole text gives, compared exactly.
+TEST(FieldCodec, EverySignificantDigitReadWhereverItStands) {
+  const std::string z61(61, '0');
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0." + z61 + "15", 1.5e-62},
+      {"0." + std::string(70, '0') + "1", 1e-71},
+      {"-0." + std::string(64, '0') + "25", -2.5e-65},
+      {"." + std::string(77, '0') + "75", 7.5e-78},
+      {"0." + std::string(40, '0') + "123456789012345678", 1.23456789012345678e-41},
+      {"1" + std::string(70, '0'), 1e70},
+      {"-1" + std::string(70, '0') + ".5", -1e70},
+      {"123456789012345678901234567890.5", 123456789012345678901234567890.5},
+      {"0.1" + std::string(60, '0') + "9", 0.1},
+      {"  12.5", 12.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_LE(c.text.size(), 80u);
+    const Item v = decode_field(field(FieldKind::numeric, 80), std::string(80 - c.text.size(), ' ') + c.text);
+    EXPECT_EQ(v.type(), ItemType::floating);
+    EXPECT_EQ(v.as_double(), c.value);
+    EXPECT_EQ(v.width(), 80);
+    EXPECT_EQ(parse_numeric_text(c.text).value, c.value);
+  }
+  // Past a double's range: the largest and the smallest there are.
+  EXPECT_EQ(parse_numeric_text("1" + std::string(400, '0')).value, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_numeric_text("-1" + std::string(400, '0')).value, -std::numeric_limits<double>::infinity());
+  const NumericText tiny = parse_numeric_text("-0." + std::string(400, '0') + "1");
+  EXPECT_EQ(tiny.value, 0.0);
+  EXPECT_FALSE(std::signbit(tiny.value));
 }
 
 // Width 99 marks an overflowed number; a field 99 or more characters wide

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/fs.hpp"
+#include "platform/posix/plain_file.hpp"
 #include "platform/process.hpp"
 
 namespace jq::platform {
@@ -25,6 +27,8 @@ int open_null() {
 }  // namespace
 
 bool handle_open(int handle) { return handle >= 0 && ::fcntl(handle, F_GETFD) != -1; }
+
+bool handle_is_the_table(int handle) { return posix::is_the_table(handle); }
 
 // open() returns the lowest free number, so opening the null device once
 // per missing standard descriptor fills exactly the gaps among 0, 1 and 2.

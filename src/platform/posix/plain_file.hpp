@@ -25,4 +25,8 @@ bool names_other_than_plain_file(const char* name);
 // may have been replaced in between, and before anything is emptied.
 bool is_lone_side_file(int fd);
 
+// True when the open descriptor is the table (keep_side_files_off): the
+// same device and inode as the file the table's name names.
+bool is_the_table(int fd);
+
 }  // namespace jq::platform::posix

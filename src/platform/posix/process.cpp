@@ -18,6 +18,7 @@ std::optional<std::string> environment(const char* name) {
 }
 
 void write_handle(int handle, std::string_view bytes) {
+  if (handle < 0) return;
   while (!bytes.empty()) {
     ssize_t n = ::write(handle, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

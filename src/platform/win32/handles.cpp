@@ -2,7 +2,9 @@
 // handles on NUL, and the validity test of a handle named by a switch.
 #include <cstdint>
 
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "platform/win32/plain_file.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform {
@@ -40,6 +42,11 @@ void hold_standard_handles() {
 }
 
 bool handle_open(int handle) { return valid(numbered(handle)); }
+
+bool handle_is_the_table(int handle) {
+  const HANDLE h = numbered(handle);
+  return valid(h) && win32::is_the_table(h);
+}
 
 // Windows chooses handle values itself; a stale number is never written to
 // once handle_open has said no, so nothing needs holding.

@@ -11,7 +11,7 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Whether the side file is the table under another name. The table is
+// Whether the file is the table, under whatever name. The table is
 // opened for no access at all, which no share mode refuses, so the check
 // works while this or another program has the table open exclusively.
 bool is_the_table(const BY_HANDLE_FILE_INFORMATION& side) {
@@ -27,6 +27,11 @@ bool is_the_table(const BY_HANDLE_FILE_INFORMATION& side) {
 }
 
 }  // namespace
+
+bool is_the_table(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle, &info) && is_the_table(info);
+}
 
 bool is_lone_side_file(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};

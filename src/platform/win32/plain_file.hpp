@@ -18,4 +18,9 @@ inline constexpr DWORD kPlainFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_
 // (above; the table is the name given to keep_side_files_off).
 bool is_lone_side_file(HANDLE handle);
 
+// True when the handle is open on the table (keep_side_files_off): the
+// same volume serial number and file index as the file the table's name
+// names.
+bool is_the_table(HANDLE handle);
+
 }  // namespace jq::platform::win32

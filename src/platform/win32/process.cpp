@@ -57,6 +57,7 @@ std::optional<std::string> environment(const char* name) {
 }
 
 void write_handle(int handle, std::string_view bytes) {
+  if (handle < 0) return;
   HANDLE h = os_handle(handle);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <cstdlib>
+#include <string>
+
+#include "support/local_clock.hpp"
 
 namespace jq::platform {
 namespace {
@@ -41,23 +44,16 @@ TEST(ClockTest, TheTickNeverGoesBack) {
   }
 }
 
-bool same_minute(const LocalTime& t, const std::tm& c) {
-  return t.year == c.tm_year + 1900 && t.month == c.tm_mon + 1 && t.day == c.tm_mday && t.hour == c.tm_hour &&
-         t.minute == c.tm_min;
-}
-
 TEST(ClockTest, LocalTimeIsTheCalendarsLocalTime) {
-  // Read between two readings of the C library's local time: it equals one
-  // of them to the minute (a minute may turn in between).
-  std::time_t a = std::time(nullptr);
-  std::tm before = *std::localtime(&a);
-  LocalTime t = local_time();
-  std::time_t b = std::time(nullptr);
-  std::tm after = *std::localtime(&b);
-  EXPECT_TRUE(same_minute(t, before) || same_minute(t, after))
-      << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
-  EXPECT_GE(t.second, 0);
-  EXPECT_LE(t.second, 60);
+  // Read between two readings of the local time as the test works it out
+  // from the UTC clock and the zone it runs in.
+  LocalTime t;
+  const test::LocalSpan span = test::local_span_of([&] { t = local_time(); });
+  const std::string shown = std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + " " +
+                            std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+  EXPECT_TRUE(span.same_day(t.year, t.month, t.day)) << shown;
+  EXPECT_TRUE(span.holds_time(t.hour, t.minute, t.second))
+      << shown << " is not the local time of " << (std::getenv("TZ") ? std::getenv("TZ") : "this machine");
 }
 
 }  // namespace

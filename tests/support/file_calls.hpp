@@ -22,8 +22,8 @@ enum class FileCall { open, close, read, write, size, truncate, commit, lock, un
 inline constexpr std::size_t kFileCallKinds = 9;
 
 inline std::string name_of(FileCall call) {
-  static const std::array<const char*, kFileCallKinds> names = {"open", "close",  "read", "write", "size",
-                                                                 "truncate", "commit", "lock", "unlock"};
+  static const std::array<const char*, kFileCallKinds> names = {"open",     "close",  "read", "write", "size",
+                                                                "truncate", "commit", "lock", "unlock"};
   return names[static_cast<std::size_t>(call)];
 }
 

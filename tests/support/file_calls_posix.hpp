@@ -27,7 +27,9 @@ class FileCalls : public FileCallPlan {
       if (failed(FileCall::write)) return -1;
       return real().pwrite(fd, buffer, std::min(length, current()->limit_of(FileCall::write)), offset);
     };
-    sys.file_size = [](int fd, std::int64_t* bytes) { return failed(FileCall::size) ? -1 : real().file_size(fd, bytes); };
+    sys.file_size = [](int fd, std::int64_t* bytes) {
+      return failed(FileCall::size) ? -1 : real().file_size(fd, bytes);
+    };
     sys.ftruncate = [](int fd, std::int64_t length) {
       return failed(FileCall::truncate) ? -1 : real().ftruncate(fd, length);
     };

@@ -9,20 +9,20 @@
 
 #include <filesystem>
 
+#include "faults_fixture.hpp"
 #include "platform/file_size_signal.hpp"
 #include "support/error_match.hpp"
 #include "support/subprocess.hpp"
 #include "table/work_area.hpp"
-#include "faults_fixture.hpp"
 
 namespace jq {
 namespace {
 
 using test::EscapedError;
-using test::jq_record;
-using test::jq_table;
 using test::FaultsTest;
 using test::FileCalls;
+using test::jq_record;
+using test::jq_table;
 
 // A file-size limit for this process, with SIGXFSZ ignored so the write
 // fails with EFBIG instead of killing the process; both restored after.

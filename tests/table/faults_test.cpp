@@ -173,8 +173,7 @@ TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
   // The size, what lies where the record goes (the end-of-file byte), the
   // record; the layout read again; end-of-file byte, truncation, header,
   // then the commit.
-  EXPECT_EQ(calls.names(),
-            then_released({"size", "read", "write", "read", "write", "truncate", "write", "commit"}));
+  EXPECT_EQ(calls.names(), then_released({"size", "read", "write", "read", "write", "truncate", "write", "commit"}));
 }
 
 TEST_F(FaultsTest, ExclusiveLocksAskTheSystemNothing) {

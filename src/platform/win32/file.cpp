@@ -111,7 +111,8 @@ DWORD share_flags(Share share) { return share == Share::shared ? FILE_SHARE_READ
 FileStatus File::open(const std::string& name, Access access, Share share) {
   close();
   const DWORD rights = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  HANDLE h = win32::file_syscalls().open(name.c_str(), rights, share_flags(share), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  HANDLE h =
+      win32::file_syscalls().open(name.c_str(), rights, share_flags(share), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
   FileStatus status = take_share_byte(h, share);
   if (!status.ok()) return remember(status);

@@ -31,7 +31,8 @@ JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std:
   return ok ? 1 : 0;
 }
 
-JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done,
+                           std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = WriteFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -71,7 +72,7 @@ JQ_HOT_PATH int real_unlock(void* handle, std::uint64_t offset, std::uint64_t le
              : 0;
 }
 
-constexpr FileSyscalls kReal{real_open, real_close,  real_read,   real_write, real_size,
+constexpr FileSyscalls kReal{real_open,     real_close,  real_read, real_write, real_size,
                              real_truncate, real_commit, real_lock, real_unlock};
 
 }  // namespace

@@ -368,6 +368,19 @@ void Judge::judge_records() {
     find("the header counts " + std::to_string(count_in_header(bytes)) + " records; the file holds " +
          std::to_string(held) + " and " + std::to_string(tail) + " bytes more");
   }
+  // Every append made leaves a record of its own.
+  std::set<std::pair<int, std::uint64_t>> created;
+  for (const auto& [record, ops] : ops_) {
+    for (const Operation& op : ops) {
+      if (op.workstation != 0 && op.output && !op.input) created.insert({op.workstation, record});
+    }
+  }
+  const std::uint64_t appends = created.size() + (run_.end.appended ? 1 : 0);
+  const std::uint64_t at_start = shape_.records_in(run_.initial.size());
+  if (run_.end.stuck.empty() && held != at_start + appends) {
+    find(std::to_string(appends) + " appends made to a table of " + std::to_string(at_start) + " records; it holds " +
+         std::to_string(held));
+  }
   for (const std::string& f : witness_.faults()) find("the program broke the lock protocol: " + f);
 }
 

@@ -38,12 +38,13 @@ class Workstation final : public test::JobTest {
 };
 
 // The helpers as a program of this system uses them to add a record.
-void append_a_record() {
+void append_a_record(bool& appended) {
   ProcFrame frame("APPEND", "OFFICE");
   frame.at(1);
   if (!NET_USE(Item("jq"), Item("jq"), Item(false), Item(1)).as_logical()) return;
   frame.at(2);
-  if (ADD_REC(Item(1)).as_logical()) {
+  appended = ADD_REC(Item(1)).as_logical();
+  if (appended) {
     frame.at(3);
     field_put("KOPIE", Item(7));
     frame.at(4);
@@ -210,7 +211,7 @@ void Run::run_the_program() {
     if (office_.program == Program::job) {
       MAIN();
     } else {
-      append_a_record();
+      append_a_record(record_.end.appended);
     }
   } catch (const test::HandlerQuit&) {
   } catch (const QuitUnwind&) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Office {
   Program program = Program::job;
   std::vector<Script> others;
 };
+
+// gtest names an office by its name.
+inline void PrintTo(const Office& office, std::ostream* out) { *out << office.name; }
 
 // A fault given to the program's call number `call` (from 0, counting its
 // calls on the table).
@@ -53,6 +57,7 @@ struct ProgramEnd {
   std::int64_t window_closed_ms = -1;
   std::string error_log;  // the error log it left, if any
   bool quit = false;      // through the error handler's quit
+  bool appended = false;  // the appending program's ADD_REC succeeded
   std::string stuck;      // why the run could not go on, if it could not
 };
 

@@ -27,9 +27,13 @@ Footprint footprint_of(const Call& call, const SimulatedFile& file) {
   Footprint f;
   const std::uint64_t size = file.bytes().size();
   switch (call.kind) {
-    case CallKind::open: f.opens = true; break;
+    case CallKind::open:
+      f.opens = file.flavour() == Flavour::windows;
+      f.exclusive = call.exclusive;
+      break;
     case CallKind::close:
-      f.opens = true;
+      f.opens = file.flavour() == Flavour::windows;
+      f.exclusive = file.opened_exclusively(call.open);
       for (const HeldLock& held : file.locks()) {
         if (held.open == call.open) f.locks.emplace_back(held.offset, held.length);
       }
@@ -60,7 +64,7 @@ Footprint footprint_of(const Call& call, const SimulatedFile& file) {
 }
 
 bool dependent(const Footprint& a, const Footprint& b) {
-  if (a.opens && b.opens) return true;
+  if (a.opens && b.opens && (a.exclusive || b.exclusive)) return true;
   if ((a.size_write && (b.size_read || b.size_write)) || (b.size_write && a.size_read)) return true;
   if ((a.data_write || b.data_write) && a.data_length > 0 && b.data_length > 0 &&
       overlaps(a.data_offset, a.data_length, b.data_offset, b.data_length)) {

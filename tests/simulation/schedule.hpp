@@ -32,7 +32,11 @@ struct Pending {
 // What a call touches, to tell whether two calls of different workstations
 // can give another result in the other order.
 struct Footprint {
-  bool opens = false;  // open and close meet the share modes
+  // Windows share modes: an exclusive open, and the close of one, depend
+  // on every other open and close (POSIX has no share modes: the byte that
+  // stands for them is locked by a call of its own).
+  bool opens = false;
+  bool exclusive = false;
   bool size_read = false;
   bool size_write = false;
   bool data_write = false;

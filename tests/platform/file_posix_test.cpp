@@ -1,5 +1,8 @@
 // platform::File on POSIX: other processes (fork), real resource limits,
-// the errno mapping, and faults injected through the system-call table.
+// the errno mapping, and what only POSIX calls do when faults are injected
+// through the system-call table (interrupted calls, the offsets off_t can
+// name, the errors of an SMB mount); the faults both systems share are in
+// file_faults_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -129,23 +132,6 @@ class FileFaultTest : public FilePosixTest {
   static inline int calls_ = 0;
 };
 
-TEST_F(FileFaultTest, ReadErrorInTheMiddleOfARead) {
-  calls_ = 0;
-  posix::file_syscalls().pread = [](int fd, void* buffer, std::size_t length, std::int64_t offset) -> long {
-    if (++calls_ == 1) return posix::real_file_syscalls().pread(fd, buffer, length < 3 ? length : 3, offset);
-    errno = EIO;
-    return -1;
-  };
-  File f;
-  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
-  char buf[10];
-  std::size_t done = 0;
-  FileStatus s = f.read_at(0, buf, 10, done);
-  EXPECT_FALSE(s.ok());
-  EXPECT_EQ(s.os_code, os_code_from_errno(EIO));
-  EXPECT_EQ(done, 3u);
-}
-
 TEST_F(FileFaultTest, PartialAndInterruptedTransfersAreCompleted) {
   calls_ = 0;
   // Every other read is interrupted; the rest deliver one byte at a time.
@@ -167,25 +153,6 @@ TEST_F(FileFaultTest, PartialAndInterruptedTransfersAreCompleted) {
   char buf[5];
   ASSERT_TRUE(f.read_at(10, buf, 5, done).ok());
   EXPECT_EQ(std::string(buf, 5), "abcde");
-}
-
-TEST_F(FileFaultTest, DiskFullAndFailedCommit) {
-  posix::file_syscalls().pwrite = [](int, const void*, std::size_t, std::int64_t) -> long {
-    errno = ENOSPC;
-    return -1;
-  };
-  posix::file_syscalls().fsync = [](int) {
-    errno = EIO;
-    return -1;
-  };
-  File f;
-  ASSERT_TRUE(f.open(name(), Access::read_write, Share::shared).ok());
-  std::size_t done = 1;
-  FileStatus s = f.write_at(0, "z", 1, done);
-  EXPECT_EQ(s.kind, FileStatusKind::no_space);
-  EXPECT_EQ(s.os_code, kOsDiskFull);
-  EXPECT_EQ(done, 0u);
-  EXPECT_FALSE(f.commit().ok());
 }
 
 TEST_F(FileFaultTest, RangesBeyondTheOsOffsetsAreRefusedWithoutACall) {

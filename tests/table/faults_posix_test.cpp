@@ -1,49 +1,28 @@
-// Real and injected faults under the engine, and the system calls it
-// makes: a write refused by the file-size limit or a full disk leaves the
-// record changed (and locked), a write the limit cuts short leaves the
-// record as it was, the close after a reported failure does not report it
-// again, a table replaced or removed under the engine is reported at the
-// close, the job's pass makes exactly the calls the protocol needs, the
-// hard commit happens only when something was written.
+// Faults under the engine that only POSIX can produce for real: a write
+// refused by the file-size limit leaves the record changed, a write the
+// limit cuts short leaves the record as it was, a table replaced, removed
+// or cut short under the engine is reported. The injected faults both
+// systems share are in faults_test.cpp.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "faults_fixture.hpp"
 #include "platform/file_size_signal.hpp"
 #include "support/error_match.hpp"
-#include "support/lock_probe.hpp"
 #include "support/subprocess.hpp"
-#include "syscall_log.hpp"
 #include "table/work_area.hpp"
-#include "table_fixture.hpp"
 
 namespace jq {
 namespace {
 
 using test::EscapedError;
+using test::FaultsTest;
+using test::FileCalls;
 using test::jq_record;
 using test::jq_table;
-using test::SyscallLog;
-
-class FaultsTest : public test::TableTest {
- protected:
-  void SetUp() override {
-    write("jq.dbf", jq_table().record(jq_record("A", "0")).record(jq_record("B", "5")).record(jq_record("C", "1")));
-  }
-  std::size_t header_length() const { return jq_table().header_length(); }
-
-  // Record 1 locked and changed, and its write-back at DBUNLOCK failed as on
-  // a full disk: the error raised (the test handler escapes, as a Quit
-  // would end the run), the record still changed and locked.
-  void fail_the_write_back_at_the_unlock() {
-    ASSERT_TRUE(RLOCK().as_logical());
-    field_put("KOPIE", Item(2));
-    SyscallLog::failing_writes() = true;
-    EXPECT_THROW(DBUNLOCK(), EscapedError);
-  }
-};
 
 // A file-size limit for this process, with SIGXFSZ ignored so the write
 // fails with EFBIG instead of killing the process; both restored after.
@@ -141,26 +120,6 @@ TEST_F(FaultsTest, AWriteTheFileSizeLimitCutsShortLeavesTheRecordAsItWas) {
   }
 }
 
-TEST_F(FaultsTest, TheCloseAfterAReportedWriteFailureDoesNotReportItAgain) {
-  // The user has answered the write error (Quit is its only answer) and
-  // the shutdown closes the table: it tries the record once more, writes
-  // it if it can, and otherwise lets it go without a second dialog.
-  for (const bool disk_still_full : {true, false}) {
-    SCOPED_TRACE(disk_still_full ? "disk still full" : "room again");
-    SetUp();
-    errors_.clear();
-    use("jq", "jq", true);
-    test::LockProbe probe(dir_.file("jq.dbf"));
-    SyscallLog log;
-    fail_the_write_back_at_the_unlock();
-    SyscallLog::failing_writes() = disk_still_full;
-    close_all_areas();
-    EXPECT_EQ(errors_.errors().size(), 1u);
-    EXPECT_FALSE(probe.held(1000000001));
-    EXPECT_EQ(read("jq.dbf").substr(header_length(), 14), jq_record("A", disk_still_full ? "0" : "2"));
-  }
-}
-
 TEST_F(FaultsTest, ATableReplacedOrRemovedWhileOpenIsAWriteErrorAtTheClose) {
   // Another program renames a new table over the name, or removes it:
   // what this program wrote went into a file nobody will open again.
@@ -211,123 +170,22 @@ TEST_F(FaultsTest, ATableReplacedOrRemovedWhileOpenIsAWriteErrorAtTheClose) {
   }
 }
 
-TEST_F(FaultsTest, DiskFullAtUnlockKeepsRecordAndLock) {
-  use("jq", "jq", true);
-  test::LockProbe probe(dir_.file("jq.dbf"));
-  SyscallLog log;
-  fail_the_write_back_at_the_unlock();
-  EXPECT_EQ(errors_.last().gencode, 24);
-  EXPECT_EQ(errors_.last().oscode, 112);
-  EXPECT_TRUE(area().record_changed());
-  // Released, the record could be changed by another program and then
-  // overwritten from this buffer: the lock stays until the write succeeds.
-  EXPECT_EQ(area().record_locks().size(), 1u);
-  EXPECT_TRUE(probe.held(1000000001));
-  SyscallLog::failing_writes() = false;
-  DBUNLOCK();
-  EXPECT_FALSE(probe.held(1000000001));
-  EXPECT_EQ(read("jq.dbf").substr(header_length(), 14), jq_record("A", "2"));
-}
-
-TEST_F(FaultsTest, TheJobsPassMakesOnlyTheCallsItNeeds) {
-  use("jq", "jq", true);
-  SyscallLog log;
-  std::vector<std::vector<std::string>> per_record;
-  while (!EOF().as_logical()) {
-    log.clear();
-    if (field_get("KOPIE").as_int64() <= 1) {
-      if (RLOCK().as_logical()) {
-        field_put("KOPIE", Item(2));
-        DBUNLOCK();
-      }
-    }
-    DBSKIP(Item(1));
-    per_record.push_back(SyscallLog::calls());
-  }
-  // A changed record: read, lock, read again (whole: the record lies inside
-  // the file, so no size check), write, unlock.
-  const std::vector<std::string> changed = {"pread", "lock", "pread", "pwrite", "unlock"};
-  const std::vector<std::string> unchanged = {"pread"};
-  ASSERT_EQ(per_record.size(), 3u);
-  EXPECT_EQ(per_record[0], changed);
-  EXPECT_EQ(per_record[1], unchanged);
-  // Moving past the known end is the one moment the size is asked for.
-  std::vector<std::string> last = changed;
-  last.push_back("size");
-  EXPECT_EQ(per_record[2], last);
-  log.clear();
-  DBCLOSEAREA();
-  // The layout's two header fields read again, no header write, one commit.
-  EXPECT_EQ(SyscallLog::calls(), (std::vector<std::string>{"pread", "fsync"}));
-}
-
 TEST_F(FaultsTest, AWriteWithoutAWholeReadUnderItsLockChecksTheSizeFirst) {
   // Exclusive use takes no lock, so no read shows the record inside the
   // file at the write; a program outside the sharing rules can still cut
   // the file (a file-system tool, a restore). The size is asked for, and
   // the record that is gone is not written back behind a gap of zeros.
   use("jq", "jq", false);
-  SyscallLog log;
+  FileCalls calls;
   field_put("KOPIE", Item(2));
   std::filesystem::resize_file(dir_.file("jq.dbf"), header_length());
-  log.clear();
+  calls.clear();
   EXPECT_THROW(DBSKIP(Item(1)), EscapedError);  // the write-back before the move
-  EXPECT_EQ(SyscallLog::calls(), std::vector<std::string>{"size"});
+  EXPECT_EQ(calls.names(), std::vector<std::string>{"size"});
   EXPECT_EQ(errors_.last().gencode, 24);
   EXPECT_EQ(errors_.last().oscode, 38);
   DBCLOSEAREA();
   EXPECT_EQ(read("jq.dbf").size(), header_length());
-}
-
-TEST_F(FaultsTest, HardCommitOnlyWhenSomethingWasWritten) {
-  SyscallLog log;
-  use("jq", "jq", true);
-  DBSKIP(Item(1));
-  DBCLOSEAREA();
-  EXPECT_EQ(log.count("fsync"), 0u);
-  use("jq", "jq", false);
-  field_put("KOPIE", Item(3));
-  SET(args(116, false));
-  DBCLOSEAREA();
-  EXPECT_EQ(log.count("fsync"), 0u);
-  EXPECT_EQ(log.count("pwrite"), 1u);
-  SET(args(116, true));
-  use("jq", "jq", false);
-  DBAPPEND();
-  log.clear();
-  DBCLOSEAREA();
-  // The size, what lies where the record goes (the end-of-file byte), the
-  // record; the layout read again; end-of-file byte, truncation, header,
-  // then the commit.
-  EXPECT_EQ(SyscallLog::calls(),
-            (std::vector<std::string>{"size", "pread", "pwrite", "pread", "pwrite", "truncate", "pwrite", "fsync"}));
-}
-
-TEST_F(FaultsTest, ExclusiveLocksAskTheSystemNothing) {
-  use("jq", "jq", false);
-  SyscallLog log;
-  EXPECT_TRUE(RLOCK().as_logical());
-  EXPECT_TRUE(FLOCK().as_logical());
-  DBUNLOCK();
-  EXPECT_EQ(log.count("lock") + log.count("unlock"), 0u);
-  // RLOCK under a file lock in shared use: none either.
-  use("jq", "jq", true);
-  ASSERT_TRUE(FLOCK().as_logical());
-  log.clear();
-  EXPECT_TRUE(RLOCK().as_logical());
-  EXPECT_EQ(log.count("lock"), 0u);
-}
-
-TEST_F(FaultsTest, ReadErrorFromTheSystem) {
-  use("jq", "jq", true);
-  platform::posix::FileSyscallsGuard guard;
-  platform::posix::file_syscalls().pread = [](int, void*, std::size_t, std::int64_t) -> long {
-    errno = EIO;
-    return -1;
-  };
-  EXPECT_THROW(field_get("KOPIE"), EscapedError);
-  EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 23, .subcode = 1010}));
-  EXPECT_NE(errors_.last().oscode, 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // platform::File on Windows: CreateFileA with share modes, ReadFile and
 // WriteFile at offsets, SetEndOfFile, FlushFileBuffers, and LockFileEx /
 // UnlockFileEx for byte ranges. GetLastError codes pass through unchanged.
-// Transfers and locks go through the replaceable table of file_syscalls.hpp.
+// Every call on a file goes through the replaceable table of
+// file_syscalls.hpp.
 #include "platform/file.hpp"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ FileStatus take_share_byte(HANDLE h, Share share) {
   const LockMode mode = share == Share::exclusive ? LockMode::exclusive : LockMode::shared;
   if (os_lock(h, kShareByte, 1, LockWait::no_wait, mode)) return FileStatus::success();
   const DWORD code = GetLastError();
-  CloseHandle(h);
+  win32::file_syscalls().close(h);
   if (code == ERROR_LOCK_VIOLATION) return {FileStatusKind::sharing_violation, kOsSharingViolation};
   return from_code(code);
 }
@@ -111,7 +112,7 @@ FileStatus File::open(const std::string& name, Access access, Share share) {
   close();
   const DWORD rights = access == Access::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   HANDLE h =
-      CreateFileA(name.c_str(), rights, share_flags(share), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      win32::file_syscalls().open(name.c_str(), rights, share_flags(share), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
   FileStatus status = take_share_byte(h, share);
   if (!status.ok()) return remember(status);
@@ -126,11 +127,11 @@ FileStatus File::create(const std::string& name, Share share, bool replace) {
   // before the share byte has been granted.
   // Only the error log is created, in the folder other workstations
   // share: never through a link, only as a plain file (plain_file.hpp).
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_flags(share), nullptr, OPEN_ALWAYS,
-                         win32::kPlainFileFlags, nullptr);
+  HANDLE h = win32::file_syscalls().open(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_flags(share), OPEN_ALWAYS,
+                                         win32::kPlainFileFlags);
   if (h == INVALID_HANDLE_VALUE) return remember(last_error());
   if (!win32::is_lone_side_file(h)) {
-    CloseHandle(h);
+    win32::file_syscalls().close(h);
     return remember({FileStatusKind::access_denied, kOsAccessDenied});
   }
   FileStatus status = take_share_byte(h, share);
@@ -146,7 +147,7 @@ void File::close() {
   HANDLE h = handle_of(handle_);
   release_all(h);
   os_unlock(h, kShareByte, 1);
-  CloseHandle(h);
+  win32::file_syscalls().close(h);
   handle_ = kNoHandle;
 }
 
@@ -188,9 +189,7 @@ JQ_HOT_PATH FileStatus File::write_at(std::uint64_t offset, const void* buffer, 
 
 FileStatus File::size(std::uint64_t& bytes) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
-  LARGE_INTEGER n{};
-  if (!GetFileSizeEx(handle_of(handle_), &n)) return remember(last_error());
-  bytes = static_cast<std::uint64_t>(n.QuadPart);
+  if (!win32::file_syscalls().size(handle_of(handle_), &bytes)) return remember(last_error());
   return FileStatus::success();
 }
 
@@ -198,18 +197,13 @@ FileStatus File::truncate(std::uint64_t bytes) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (access_ == Access::read_only) return remember({FileStatusKind::access_denied, kOsAccessDenied});
   if (bytes > static_cast<std::uint64_t>(INT64_MAX)) return remember({FileStatusKind::other, kOsInvalidParameter});
-  // The file pointer is used for nothing else: every transfer names its
-  // offset.
-  LARGE_INTEGER to{};
-  to.QuadPart = static_cast<LONGLONG>(bytes);
-  if (!SetFilePointerEx(handle_of(handle_), to, nullptr, FILE_BEGIN)) return remember(last_error());
-  if (!SetEndOfFile(handle_of(handle_))) return remember(last_error());
+  if (!win32::file_syscalls().truncate(handle_of(handle_), bytes)) return remember(last_error());
   return FileStatus::success();
 }
 
 FileStatus File::commit() {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
-  if (!FlushFileBuffers(handle_of(handle_))) return remember(last_error());
+  if (!win32::file_syscalls().commit(handle_of(handle_))) return remember(last_error());
   return FileStatus::success();
 }
 

@@ -164,6 +164,10 @@ class Judge final : public test::TableProbe {
   std::optional<std::int64_t> refused_ms_;
   std::uint64_t records_seen_ = 0;  // the most records a size the program read held
   int opens_ = 0;
+  std::optional<int> program_open_;  // the program's open of the table
+  std::optional<int> probe_open_;    // its second open, while it looks at the locks
+  bool probe_tried_ = false;
+  bool locks_not_kept_apart_ = false;  // its second open got the share byte its first holds
 };
 
 void Judge::before(std::size_t i, const Event& e) {
@@ -205,10 +209,23 @@ void Judge::note_the_program(std::size_t i, const Event& e) {
   const bool ok = e.result.outcome == Outcome::ok;
   switch (c.kind) {
     case CallKind::open:
+      // A second open while the program has the table open is its look at
+      // whether the file system keeps locks apart: its share byte must be
+      // refused, since the first open holds it.
+      if (program_open_) {
+        probe_tried_ = true;
+        if (ok) probe_open_ = e.result.open;
+        break;
+      }
       ++opens_;
       if (e.result.outcome == Outcome::refused) refused_ms_ = e.clock_ms;
+      if (ok) program_open_ = e.result.open;
       break;
     case CallKind::lock:
+      if (probe_open_ && c.open == *probe_open_) {
+        if (c.offset == kShareByte && ok) locks_not_kept_apart_ = true;
+        break;
+      }
       if (c.offset == kShareByte && !ok) refused_ms_ = e.clock_ms;
       if (!is_record_lock(c)) break;
       attempts_[c.offset - TableShape::kLockBase].push_back({e.clock_ms, ok, i});
@@ -218,6 +235,11 @@ void Judge::note_the_program(std::size_t i, const Event& e) {
       if (is_record_lock(c)) end_hold(c.offset - TableShape::kLockBase, i);
       break;
     case CallKind::close:
+      if (probe_open_ && c.open == *probe_open_) {
+        probe_open_.reset();
+        break;
+      }
+      if (program_open_ && c.open == *program_open_) program_open_.reset();
       while (!holds_.empty()) end_hold(holds_.begin()->first, i);
       break;
     case CallKind::read: {
@@ -424,6 +446,12 @@ void Judge::judge_the_job() {
   }
   if (end.window && end.window_closed_ms - end.window_ms != 5000) {
     find("the result window stood " + std::to_string(end.window_closed_ms - end.window_ms) + " ms, not 5000");
+  }
+  if (!visits_.empty() && !probe_tried_) {
+    find("the job worked on the table without first looking whether the file system keeps locks apart");
+  }
+  if (locks_not_kept_apart_ && (went_through || !visits_.empty())) {
+    find("the job worked on a table whose file system does not keep locks apart");
   }
   if (refused_ms_ && went_through) {
     if (opens_ != 1) find("the job tried " + std::to_string(opens_) + " opens of a table held exclusively elsewhere");

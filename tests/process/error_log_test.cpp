@@ -12,7 +12,7 @@
 #include "job/jq.hpp"
 #include "runtime/call_stack.hpp"
 #include "support/error_log_settings.hpp"
-#include "support/injected_file_faults.hpp"
+#include "support/file_calls.hpp"
 #include "support/local_clock.hpp"
 #include "support/number_texts.hpp"
 
@@ -211,9 +211,10 @@ TEST_F(ErrorLogTest, AReportThatDoesNotFitIsTakenBack) {
     SET(args(119, "error.log", c.append));
     ErrorLogOutcome outcome;
     {
-      const test::FullDiskAfter disk(c.writes_allowed);
+      test::FileCalls disk;
+      disk.fail(test::FileCall::write, test::FileFault::disk_full, c.writes_allowed);
       outcome = write_error_log(missing_table_error());
-      EXPECT_EQ(disk.refused(), 1) << "no write is tried after the first that failed";
+      EXPECT_EQ(disk.failures(test::FileCall::write), 1) << "no write is tried after the first that failed";
     }
     EXPECT_EQ(outcome.where, ErrorLogOutcome::Where::nowhere);
     EXPECT_EQ(outcome.failed, ErrorLogOutcome::Failed::write);

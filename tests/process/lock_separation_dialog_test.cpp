@@ -6,7 +6,7 @@
 
 #include "../job/job_fixture.hpp"
 #include "job/jq.hpp"
-#include "support/injected_file_faults.hpp"
+#include "support/file_calls.hpp"
 #include "support/job_tables.hpp"
 
 namespace jq {
@@ -21,7 +21,8 @@ TEST_F(LockSeparationDialogTest, QuitIsTheOnlyWayOut) {
   device_->play_when_shown(" Quit ", 27);  // Escape asks again
   device_->play_when_shown(" Quit ", 'q');
   {
-    const test::LockForwarding forwarding;
+    test::FileCalls forwarding;
+    forwarding.grant_every_lock();
     EXPECT_THROW(MAIN(), test::HandlerQuit);
   }
   ASSERT_EQ(record_->shown_at_key.size(), 2u);

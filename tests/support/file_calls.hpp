@@ -2,7 +2,9 @@
 // on both bindings. Every call on a file is logged under a neutral name; a
 // kind of call can be made to fail as a fault would (an I/O error, a full
 // disk), after a number of calls that go through, or to move at most a few
-// bytes per call. Built on the binding's replaceable table of calls
+// bytes per call; and every lock can be granted, as a FUSE daemon that
+// takes all the locks of its mount as its own grants them (nothing then
+// conflicts with anything, not even two opens of one file). Built on the binding's replaceable table of calls
 // (file_calls_posix.hpp, file_calls_win32.hpp), which it puts back when it
 // goes. One at a time.
 #pragma once
@@ -56,6 +58,9 @@ class FileCallPlan {
     rule(call) = Rule{fault, after, times, limit_of(call)};
   }
   void heal(FileCall call) { rule(call).fault.reset(); }
+  // Every lock and unlock is granted without reaching the system.
+  void grant_every_lock() { forward_locks_ = true; }
+  bool grants_every_lock() const { return forward_locks_; }
   // Reads and writes move at most `bytes` per call.
   void limit(FileCall call, std::size_t bytes) { rule(call).limit = bytes; }
   std::size_t limit_of(FileCall call) const { return rules_[static_cast<std::size_t>(call)].limit; }
@@ -71,8 +76,12 @@ class FileCallPlan {
     }
     const std::optional<FileFault> fault = r.fault;
     if (r.times > 0 && --r.times == 0) r.fault.reset();
+    ++failures_[static_cast<std::size_t>(call)];
     return fault;
   }
+  // How many calls of the kind were made to fail: a test that expects the
+  // fault shows it took place.
+  int failures(FileCall call) const { return failures_[static_cast<std::size_t>(call)]; }
 
   const std::vector<FileCall>& calls() const { return calls_; }
   std::vector<std::string> names() const {
@@ -97,7 +106,9 @@ class FileCallPlan {
   Rule& rule(FileCall call) { return rules_[static_cast<std::size_t>(call)]; }
 
   std::array<Rule, kFileCallKinds> rules_{};
+  std::array<int, kFileCallKinds> failures_{};
   std::vector<FileCall> calls_;
+  bool forward_locks_ = false;
 };
 
 }  // namespace jq::test

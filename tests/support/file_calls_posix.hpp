@@ -35,8 +35,12 @@ class FileCalls : public FileCallPlan {
     };
     sys.fsync = [](int fd) { return failed(FileCall::commit) ? -1 : real().fsync(fd); };
     sys.lock = [](int fd, int command, void* request) {
-      const bool unlock = static_cast<const struct flock*>(request)->l_type == F_UNLCK;
-      return failed(unlock ? FileCall::unlock : FileCall::lock) ? -1 : real().lock(fd, command, request);
+      auto* lock = static_cast<struct flock*>(request);
+      const bool unlock = lock->l_type == F_UNLCK;
+      if (failed(unlock ? FileCall::unlock : FileCall::lock)) return -1;
+      if (!current()->grants_every_lock()) return real().lock(fd, command, request);
+      if (command == F_OFD_GETLK) lock->l_type = F_UNLCK;
+      return 0;
     };
   }
 

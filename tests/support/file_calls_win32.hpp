@@ -39,10 +39,12 @@ class FileCalls : public FileCallPlan {
     };
     sys.commit = [](void* h) { return failed(FileCall::commit) ? 0 : real().commit(h); };
     sys.lock = [](void* h, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
-      return failed(FileCall::lock) ? 0 : real().lock(h, flags, offset, length);
+      if (failed(FileCall::lock)) return 0;
+      return current()->grants_every_lock() ? 1 : real().lock(h, flags, offset, length);
     };
     sys.unlock = [](void* h, std::uint64_t offset, std::uint64_t length) {
-      return failed(FileCall::unlock) ? 0 : real().unlock(h, offset, length);
+      if (failed(FileCall::unlock)) return 0;
+      return current()->grants_every_lock() ? 1 : real().unlock(h, offset, length);
     };
   }
 

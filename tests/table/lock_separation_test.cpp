@@ -7,7 +7,7 @@
 // look finds nothing.
 #include "platform/file.hpp"
 #include "support/error_match.hpp"
-#include "support/injected_file_faults.hpp"
+#include "support/file_calls.hpp"
 #include "table/open_refusals.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
@@ -52,7 +52,8 @@ TEST_F(LockSeparationTest, WhereLocksAreKeptApartTheTableOpensAsEver) {
 TEST_F(LockSeparationTest, WhereEveryLockIsGrantedTheOpenIsALockFailure) {
   const std::string before = read("jq.dbf");
   {
-    const test::LockForwarding forwarding;
+    test::FileCalls forwarding;
+    forwarding.grant_every_lock();
     EXPECT_THROW(use("jq", "jq", true), EscapedError);  // no retry, no default
   }
   ASSERT_EQ(errors_.errors().size(), 1u);

@@ -15,7 +15,7 @@
 #include "platform/file.hpp"
 #include "platform/posix/file_syscalls.hpp"
 #include "support/error_match.hpp"
-#include "support/injected_file_faults.hpp"
+#include "support/file_calls.hpp"
 #include "table/open_refusals.hpp"
 #include "table_fixture.hpp"
 
@@ -81,7 +81,8 @@ TEST_F(OpenChecksTest, AccessDeniedIsNotedAsTheSystemGaveIt) {
 }
 
 TEST_F(OpenChecksTest, AnExclusiveOpenIsLookedAtToo) {
-  const test::LockForwarding forwarding;
+  test::FileCalls forwarding;
+  forwarding.grant_every_lock();
   EXPECT_THROW(use("jq", "jq", false), EscapedError);
   ASSERT_EQ(errors_.errors().size(), 1u);
   EXPECT_TRUE(test::error_is(errors_.last(), {.gencode = 41, .subcode = 1023, .flags = 0u}));

@@ -5,8 +5,10 @@
 JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # Building and the Linux tests; the tests of the packages and documents
 # check them with dpkg-shlibdeps (through CPack), lintian, mandoc and groff;
-# the terminal tests compile a Latin-2 locale with localedef (locales).
-JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base)
+# the terminal tests compile a Latin-2 locale with localedef (locales); the
+# budget test counts the job's instructions and system calls per record
+# under valgrind.
+JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales dpkg-dev lintian mandoc groff-base valgrind)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine.

@@ -2,7 +2,6 @@
 // replaceable table that tests use to watch them or inject faults.
 #include "platform/win32/file_syscalls.hpp"
 
-#include "platform/hot_path.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform::win32 {
@@ -16,7 +15,7 @@ OVERLAPPED at_offset(std::uint64_t offset) {
   return o;
 }
 
-JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = ReadFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -24,7 +23,7 @@ JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std:
   return ok ? 1 : 0;
 }
 
-JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = WriteFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -32,7 +31,7 @@ JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t lengt
   return ok ? 1 : 0;
 }
 
-JQ_HOT_PATH int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
+int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return LockFileEx(static_cast<HANDLE>(handle), flags, 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                     static_cast<DWORD>(length >> 32), &o)
@@ -40,7 +39,7 @@ JQ_HOT_PATH int real_lock(void* handle, std::uint32_t flags, std::uint64_t offse
              : 0;
 }
 
-JQ_HOT_PATH int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
+int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return UnlockFileEx(static_cast<HANDLE>(handle), 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                       static_cast<DWORD>(length >> 32), &o)
@@ -52,7 +51,7 @@ constexpr FileSyscalls kReal{real_read, real_write, real_lock, real_unlock};
 
 }  // namespace
 
-JQ_HOT_PATH FileSyscalls& file_syscalls() {
+FileSyscalls& file_syscalls() {
   static FileSyscalls table = kReal;
   return table;
 }

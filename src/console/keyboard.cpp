@@ -134,7 +134,7 @@ void look_at_console(ConsoleState& s, std::int64_t now) {
 // Every kStatementsPerReading-th statement: the clock, and a look when
 // kLookEveryMs have passed since the last. Kept out of poll_console: inline
 // there, its calls would make every statement save and restore registers
-// for it, about a tenth more instructions per record (tests/budget).
+// for it, and the job's instruction budget (tests/budget) fails.
 [[gnu::noinline]] void read_clock_and_look(ConsoleState& s) {
   s.statements_until_reading = kStatementsPerReading - 1;
   const std::int64_t now = s.device->now_ms();

@@ -7,11 +7,11 @@
 // process's address translations, and every page touched after it costs a
 // page-table walk.
 //
-// The test JobBudget (tests/budget) counts the pages of code a record runs
-// in the Linux build and names the functions on each: a function that
-// joins the pass without the mark shows there as a page of its own. No
-// test measures the Windows build's layout, so the Windows binding's
-// functions carry no mark.
+// The test JobBudget (tests/budget) measures the stretch of code a record
+// runs in the Linux build and names the functions on each of its pages: a
+// function that joins the pass without the mark shows there on a page of
+// its own. No test measures the Windows build's layout, so the Windows
+// binding's functions carry no mark.
 #pragma once
 
 #if defined(__GNUC__)

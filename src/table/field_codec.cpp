@@ -204,8 +204,11 @@ NumericText parse_numeric_text(std::string_view text) {
 
 namespace {
 
-// The kinds other than numbers.
-Item decode_other_kind(const FieldDescriptor& field, std::string_view bytes) {
+// The kinds other than numbers. Out of line, here and in
+// encode_other_kind: inline in decode_field and encode_field, their code
+// would lie among the pass's (platform/hot_path.hpp) and spread the code a
+// record runs past what the job's budget allows (tests/budget).
+[[gnu::noinline]] Item decode_other_kind(const FieldDescriptor& field, std::string_view bytes) {
   switch (field.kind) {
     case FieldKind::character: return Item(std::string(bytes));
     case FieldKind::numeric: return decode_numeric_text(field, bytes);
@@ -227,8 +230,8 @@ Item decode_other_kind(const FieldDescriptor& field, std::string_view bytes) {
   return Item();
 }
 
-// The kinds other than numbers.
-PutOutcome encode_other_kind(const FieldDescriptor& field, const Item& value, char* out) {
+// The kinds other than numbers, likewise.
+[[gnu::noinline]] PutOutcome encode_other_kind(const FieldDescriptor& field, const Item& value, char* out) {
   switch (field.kind) {
     case FieldKind::character: {
       if (!value.is_string()) return PutOutcome::type_mismatch;

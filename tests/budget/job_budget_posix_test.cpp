@@ -20,8 +20,8 @@
 //   a kernel with page-table isolation and no process-context identifiers
 //   (common in virtual machines) makes each page of code touched again
 //   cost a page-table walk; spread over the program, the same functions
-//   touch three times as many pages, and the pass takes about 5 % more
-//   time (bench/README.md).
+//   touch several times as many pages, and the benchmarks show the pass
+//   slower (bench/README.md).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,15 +48,15 @@ namespace {
 constexpr int kBase = 1000;
 
 // Instructions per record of the RelWithDebInfo build (-O2) by g++ 12 on
-// x86-64: about 1,987 for a changed record and 509 for an unchanged one,
+// x86-64: about 1,962 for a changed record and 501 for an unchanged one,
 // with 2.5 % of room, for the C library's variants of memcpy and the like,
 // which it picks by the processor.
-constexpr double kChangedBudget = 2035;
-constexpr double kUnchangedBudget = 522;
-// The code a record runs spans 13 KB of text today: five pages, or four
-// where its start falls well. One page more is room for the stretch to
-// grow a little.
-constexpr std::size_t kCodePages = 6;
+constexpr double kChangedBudget = 2011;
+constexpr double kUnchangedBudget = 514;
+// From the first to the last byte of the program's code a record runs:
+// about 11.5 KB today. Within 12 KB it lies in four pages of 4 KB wherever
+// the linker puts it.
+constexpr std::uint64_t kCodeSpan = 12 * 1024;
 constexpr std::uint64_t kPageSize = 4096;
 
 using CallCounts = std::map<std::string, long>;
@@ -227,17 +227,15 @@ class RecordCostTest : public JobBudgetTest {
     }
     return per_record;
   }
-  // The pages of the program's code with an instruction that runs at least
-  // once for every record of the kind; for each, the functions there.
-  static std::map<std::uint64_t, std::set<std::string>> pages_per_record(const Measurement& more) {
-    std::map<std::uint64_t, std::set<std::string>> pages;
+  // The program's own instructions that run at least once for every
+  // record of the kind, by address, with the function each lies in.
+  static std::map<std::uint64_t, std::string> code_per_record(const Measurement& more) {
+    std::map<std::uint64_t, std::string> code;
     for (const auto& [at, count] : more.runs) {
       const auto base = base_.runs.find(at);
-      if (count - (base != base_.runs.end() ? base->second : 0) >= kBase) {
-        pages[at / kPageSize].insert(more.function.at(at));
-      }
+      if (count - (base != base_.runs.end() ? base->second : 0) >= kBase) code[at] = more.function.at(at);
     }
-    return pages;
+    return code;
   }
 };
 
@@ -263,15 +261,19 @@ TEST_F(RecordCostTest, EachRecordStaysWithinTheInstructionBudget) {
 
 TEST_F(RecordCostTest, TheCodeEachRecordRunsLiesInAFewPages) {
   for (const RecordKind& kind : kinds()) {
-    const auto pages = pages_per_record(kind.more);
+    const std::map<std::uint64_t, std::string> code = code_per_record(kind.more);
+    ASSERT_FALSE(code.empty()) << "no code runs per " << kind.name << " record: the profile lost it";
+    std::map<std::uint64_t, std::set<std::string>> pages;
+    for (const auto& [at, function] : code) pages[at / kPageSize].insert(function);
+    const std::uint64_t span = code.rbegin()->first - code.begin()->first;
+    std::printf("code per %s record: %llu bytes, in %zu pages here (at most %llu bytes)\n", kind.name,
+                static_cast<unsigned long long>(span), pages.size(), static_cast<unsigned long long>(kCodeSpan));
     std::string where;
     for (const auto& [page, functions] : pages) {
       where += "\n  page " + std::to_string(page) + ":";
       for (const std::string& f : functions) where += " " + f.substr(0, 60) + ";";
     }
-    std::printf("pages of code per %s record: %zu (at most %zu)\n", kind.name, pages.size(), kCodePages);
-    EXPECT_LE(pages.size(), kCodePages) << "each " << kind.name << " record runs code from these pages:" << where;
-    EXPECT_GT(pages.size(), 0u) << "no code runs per record: the profile lost it";
+    EXPECT_LE(span, kCodeSpan) << "each " << kind.name << " record runs code from these pages:" << where;
   }
 }
 

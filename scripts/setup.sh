@@ -12,9 +12,10 @@ JQ_PACKAGES_PROGRAM=(g++ cmake ninja-build)
 # to zones of tzdata (so does wine for the Windows programs it runs); the
 # job on a FUSE mount of its folder
 # is tried on bindfs (it needs /dev/fuse and root or fusermount when it
-# runs, and skips without them).
+# runs, and skips without them); the budget test counts the job's
+# instructions and system calls per record under valgrind.
 JQ_PACKAGES_BUILD=("${JQ_PACKAGES_PROGRAM[@]}" libgtest-dev libgmock-dev tmux locales tzdata dpkg-dev lintian devscripts
-  mandoc groff-base cifs-utils python3-dbfread bindfs)
+  mandoc groff-base cifs-utils python3-dbfread bindfs valgrind)
 # The demo's table maker and viewer.
 JQ_PACKAGES_DEMO=(python3)
 # The Windows build and its tests under wine; the Windows packages: a zip

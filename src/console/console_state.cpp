@@ -38,7 +38,7 @@ void install_console_device(std::unique_ptr<ConsoleDevice> device) {
   s.typeahead.clear();
   s.start_size = s.device->size();
   s.last_look_ms = 0;
-  s.statements_until_tick = 0;
+  s.statements_until_reading = 0;
 }
 
 int max_row() { return console_device().size().rows - 1; }

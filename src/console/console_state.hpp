@@ -24,8 +24,9 @@ struct ConsoleState {
   bool hidden_off_screen = false;  // the device shows shape 0 meanwhile
   TypeaheadBuffer typeahead;
   OutputFiles files;
-  std::int64_t last_look_ms = 0;  // when poll_console last read the device
-  int statements_until_tick = 0;  // before poll_console reads the tick again
+  // The keyboard layer's ration of looks while the job works (keyboard.cpp).
+  std::int64_t last_look_ms = 0;     // when poll_console last read the device
+  int statements_until_reading = 0;  // before poll_console reads the clock again
   ScreenSize start_size;
 };
 

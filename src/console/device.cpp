@@ -7,6 +7,4 @@ namespace jq {
 
 std::int64_t ConsoleDevice::now_ms() const { return platform::monotonic_ms(); }
 
-std::int64_t ConsoleDevice::tick_ms() const { return platform::coarse_monotonic_ms(); }
-
 }  // namespace jq

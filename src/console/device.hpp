@@ -76,20 +76,11 @@ class ConsoleDevice {
   virtual int read_key(int event_mask) = 0;
   // Sleeps until input may be waiting or `milliseconds` have passed.
   virtual void wait_for_input(int milliseconds) = 0;
-  // The clock that waits for input are measured by: the system's
-  // millisecond tick. A device that plays its input from a script may run
-  // a clock of its own, so that waiting costs no real time.
+  // The clock that waits for input are measured by, and the keyboard
+  // layer's looks at the console while a program works: the system's
+  // millisecond tick. A device that plays its input from a script may run a
+  // clock of its own, so that waiting costs no real time.
   virtual std::int64_t now_ms() const;
-  // A cheaper, coarser tick on the same terms, for what runs at every
-  // statement of a program: the system's coarse clock (a few milliseconds
-  // behind at most).
-  virtual std::int64_t tick_ms() const;
-  // While a program works, the console reads tick_ms at one statement in
-  // this many: a statement then costs a clock read only now and then, and
-  // a look that is due waits at most that many statements. A device with a
-  // clock of its own has it read at every statement.
-  static constexpr int kStatementsPerTick = 64;
-  virtual int statements_per_tick() const { return kStatementsPerTick; }
   // False when keys can never come (no terminal, or it hung up): a wait
   // without a time limit would then never end.
   virtual bool keyboard_present() const = 0;

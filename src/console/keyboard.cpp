@@ -16,7 +16,13 @@ namespace {
 // Idle rounds of a wait last at most this long; the device returns early
 // when input arrives, so a key ends the wait at once.
 constexpr int kIdleRoundMs = 20;
-// poll_console looks at the console at most this often.
+// While the job works, poll_console reads the clock at one statement in
+// kStatementsPerReading, so that most statements cost a decrement, and
+// looks at the console when kLookEveryMs have passed since its last look,
+// so that the looks (a system call each on a real console) stay few
+// however cheap the statements are. A look that is due waits at most
+// kStatementsPerReading statements.
+constexpr int kStatementsPerReading = 64;
 constexpr std::int64_t kLookEveryMs = 5;
 // Codes taken per look while the job works: enough to drain a burst of
 // typing, few enough that one look stays short.
@@ -109,7 +115,7 @@ namespace {
 
 // A look at the console while the job works: keys wait in the type-ahead
 // buffer, a cancel key stops the job.
-[[gnu::noinline]] void look_at_console(ConsoleState& s, std::int64_t now) {
+void look_at_console(ConsoleState& s, std::int64_t now) {
   s.last_look_ms = now;
   if (!setting_flag(Set::cancel)) return;
   ConsoleDevice& device = *s.device;
@@ -125,12 +131,13 @@ namespace {
   }
 }
 
-// Every statements_per_tick-th statement: the tick, and a look when 5 ms
-// have passed since the last.
-[[gnu::noinline]] void read_tick_and_look(ConsoleState& s) {
-  const ConsoleDevice& device = *s.device;
-  s.statements_until_tick = device.statements_per_tick() - 1;
-  const std::int64_t now = device.tick_ms();
+// Every kStatementsPerReading-th statement: the clock, and a look when
+// kLookEveryMs have passed since the last. Kept out of poll_console: inline
+// there, its calls would make every statement save and restore registers
+// for it, and the job's instruction budget (tests/budget) fails.
+[[gnu::noinline]] void read_clock_and_look(ConsoleState& s) {
+  s.statements_until_reading = kStatementsPerReading - 1;
+  const std::int64_t now = s.device->now_ms();
   if (now - s.last_look_ms >= kLookEveryMs) look_at_console(s, now);
 }
 
@@ -139,11 +146,11 @@ namespace {
 JQ_HOT_PATH void poll_console() {
   // Runs at every statement of the job: most statements only count down.
   ConsoleState& s = console_state();
-  if (s.statements_until_tick > 0) [[likely]] {
-    --s.statements_until_tick;
+  if (s.statements_until_reading > 0) [[likely]] {
+    --s.statements_until_reading;
     return;
   }
-  read_tick_and_look(s);
+  read_clock_and_look(s);
 }
 
 }  // namespace jq

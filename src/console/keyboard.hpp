@@ -14,9 +14,9 @@ namespace jq {
 Item INKEY(std::span<const Item> arguments = {});
 
 // The statement hook: between the job's statements, looks at the console
-// at most every few milliseconds (a clock read otherwise). Alt+C and the
-// break key cancel the run at once; other keys wait in the type-ahead
-// buffer for the next INKEY.
+// at most every few milliseconds, reading the clock only now and then (a
+// decrement otherwise). Alt+C and the break key cancel the run at once;
+// other keys wait in the type-ahead buffer for the next INKEY.
 void poll_console();
 
 // False when keys can never come (no terminal, or it hung up), so that a

@@ -20,18 +20,6 @@ namespace {
 
 constexpr const char* kModule = "JQ";
 
-// INIT_DBF's statements before and after its pass, apart from it: the pass
-// lies in a stretch of text of its own (platform/hot_path.hpp), and these
-// run once.
-[[gnu::noinline]] bool open_jq() { return NET_USE(Item("jq"), Item("jq"), Item(false), Item(1)).as_logical(); }
-
-[[gnu::noinline]] bool has_kopie() { return FIELDPOS(Item("KOPIE")).as_int64() != 0; }
-
-[[gnu::noinline]] void show_count(const Item& n) {
-  Item text = item_add(item_add(Item("Zmienielem"), STR(args(n, 6))), Item(" pozycji"));
-  _OKNO_(args(text, 5));
-}
-
 }  // namespace
 
 void MAIN() {
@@ -63,9 +51,9 @@ JQ_HOT_PATH Item INIT_DBF() {
   frame.at(1);
   Item n = Item(0);
   frame.at(2);
-  if (open_jq()) {
+  if (NET_USE(Item("jq"), Item("jq"), Item(false), Item(1)).as_logical()) {
     frame.at(3);
-    if (has_kopie()) {
+    if (FIELDPOS(Item("KOPIE")).as_int64() != 0) {
       // The open left the table on its first record; deleted records are
       // visited like any other.
       while (frame.at(4), !EOF().as_logical()) {
@@ -93,7 +81,7 @@ JQ_HOT_PATH Item INIT_DBF() {
   frame.at(11);
   DBCLOSEAREA();
   frame.at(12);
-  show_count(n);
+  _OKNO_(args(item_add(item_add(Item("Zmienielem"), STR(args(n, 6))), Item(" pozycji")), 5));
   frame.at(13);
   return Item();
 }

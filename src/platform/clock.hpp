@@ -8,10 +8,6 @@
 namespace jq::platform {
 
 std::int64_t monotonic_ms();
-// The same tick as monotonic_ms, read more cheaply where the system keeps a
-// coarse copy of it (a few milliseconds behind at most). For checks made
-// very often that only ask whether some milliseconds have passed.
-std::int64_t coarse_monotonic_ms();
 void sleep_ms(int milliseconds);
 
 struct LocalTime {

@@ -101,7 +101,9 @@ void add_screen_dump(std::vector<std::string>& lines, const std::optional<Screen
   const int w = screen->width;
   lines.push_back(centred(" Video Screen Dump ", w, '#'));
   lines.emplace_back("");
-  const std::string border = "+" + std::string(static_cast<std::size_t>(w + 1), '-') + "+";
+  std::string border(static_cast<std::size_t>(w + 3), '-');
+  border.front() = '+';
+  border.back() = '+';
   lines.push_back(border);
   const std::size_t row_bytes = static_cast<std::size_t>(w + 1) * 2;
   for (int row = 0; row <= screen->last_row; ++row) {

@@ -28,7 +28,8 @@ std::string value_text(const Item& value) {
 Item ERRORMESSAGE(const ErrorObject& error) {
   std::string message = error.severity > 1 ? "Error " : "Warning ";
   message += error.subsystem;
-  message += "/" + number_text(Item(error.subcode));
+  message += '/';
+  message += number_text(Item(error.subcode));
   message += "  " + error.description;
   if (!error.filename.empty()) {
     message += ": " + error.filename;

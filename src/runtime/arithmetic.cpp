@@ -86,22 +86,15 @@ Item argument_error(const Operator& op, const Item& left, const Item& right) {
 
 int decimals_setting() { return static_cast<int>(std::max<std::int64_t>(setting_number(Set::decimals), 0)); }
 
-// A sum of anything but two integers: strings, floating numbers, and the
-// mistakes. Outside the pass's text.
-[[gnu::noinline]] Item add_other_kinds(const Item& left, const Item& right) {
-  if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
-  if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
-  return floating_result(left.as_double() + right.as_double(), std::max(left.decimals(), right.decimals()));
-}
-
 }  // namespace
 
 JQ_HOT_PATH Item item_add(const Item& left, const Item& right) {
-  // Two integers first: the job counts with them.
   if (both_integers(left, right)) {
     return integer_result(checked_add(left.as_int64(), right.as_int64()), left.as_double() + right.as_double());
   }
-  return add_other_kinds(left, right);
+  if (left.is_string() && right.is_string()) return Item(left.as_string() + right.as_string());
+  if (!left.is_number() || !right.is_number()) return argument_error(kAdd, left, right);
+  return floating_result(left.as_double() + right.as_double(), std::max(left.decimals(), right.decimals()));
 }
 
 Item item_subtract(const Item& left, const Item& right) {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hot_path.hpp"
 #include "runtime/item.hpp"
 
 namespace jq {
@@ -84,6 +83,6 @@ std::string_view generic_error_text(int gencode);
 
 // Creates the object with its start values, sets the given fields and
 // takes PROCNAME, PROCLINE and MODULENAME from the running routine.
-JQ_COLD_PATH ErrorObject new_runtime_error(const ErrorSpec& fields);
+ErrorObject new_runtime_error(const ErrorSpec& fields);
 
 }  // namespace jq

@@ -185,6 +185,11 @@ class Item {
   ItemElements array_;
 };
 
+// A pass makes, passes and drops several Items for every record, by value:
+// at four words (type and attributes, value, the two owned pointers) one
+// is copied with a few stores, and the frames that hold them stay small.
+static_assert(sizeof(Item) == 32, "an Item is four words");
+
 // Two integers: the pairing the operators decide without their general
 // rules, as a pass over numeric fields meets it at every record.
 inline bool both_integers(const Item& left, const Item& right) { return left.is_integer() && right.is_integer(); }

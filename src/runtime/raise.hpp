@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "platform/hot_path.hpp"
 #include "runtime/error_object.hpp"
 #include "runtime/item.hpp"
 
@@ -20,10 +19,10 @@ enum class ErrorAnswer { retry, default_answer };
 // quit ends the process before this returns. Unrecoverable cases (no
 // handler, nesting too deep, an answer the error does not allow) end in
 // internal errors 9002, 9003 and 9001.
-JQ_COLD_PATH ErrorAnswer raise_error(ErrorObject& error);
+ErrorAnswer raise_error(ErrorObject& error);
 
 // For errors raised with can-substitute: the handler's value is the result.
-JQ_COLD_PATH Item raise_error_substitute(ErrorObject& error);
+Item raise_error_substitute(ErrorObject& error);
 
 // ERRORBLOCK([handler]): the handler in force before the call; a handler
 // given becomes the current one.

@@ -80,7 +80,7 @@ JQ_HOT_PATH bool read_plain_whole(std::string_view bytes, std::int64_t& value) {
 }
 
 // Any numeric field's text, through the general reading.
-[[gnu::noinline]] Item decode_numeric_text(const FieldDescriptor& field, std::string_view bytes) {
+Item decode_numeric_text(const FieldDescriptor& field, std::string_view bytes) {
   const int length = static_cast<int>(field.length);
   const NumericText n = parse_numeric_text(bytes);
   if (field.decimals > 0) {
@@ -176,8 +176,8 @@ NumericText parse_numeric_text(std::string_view text) {
     if (c < '0' || c > '9') break;
     const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
     if (!point) {
-      // whole * 10 + d overflows 64 bits: compared with constants, as a
-      // division per digit would cost more than the rest of the loop.
+      // whole * 10 + d overflows 64 bits exactly when whole is past
+      // kMax / 10, or at it with d past kMax % 10.
       constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
       if (whole > kMax / 10 || (whole == kMax / 10 && d > kMax % 10)) whole_fits = false;
       whole = whole * 10 + d;
@@ -221,7 +221,10 @@ NumericText parse_numeric_text(std::string_view text) {
 
 namespace {
 
-// The kinds other than numbers; kept apart from the pass's code.
+// The kinds other than numbers. Out of line, here and in
+// encode_other_kind: inline in decode_field and encode_field, their code
+// would lie among the pass's (platform/hot_path.hpp) and spread the code a
+// record runs past what the job's budget allows (tests/budget).
 [[gnu::noinline]] Item decode_other_kind(const FieldDescriptor& field, std::string_view bytes) {
   switch (field.kind) {
     case FieldKind::character: return Item(std::string(bytes));

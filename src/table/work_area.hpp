@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "platform/file.hpp"
-#include "platform/hot_path.hpp"
 #include "runtime/item.hpp"
 #include "table/alias_table.hpp"
 #include "table/dbf_header.hpp"
@@ -47,6 +47,8 @@ enum class LockAction : std::uint8_t {
 };
 
 class WorkArea {
+  friend struct WorkAreaLayout;
+
  public:
   WorkArea(int area_number, std::string driver);
   // Closes the files without writing anything: close_table writes.
@@ -83,7 +85,7 @@ class WorkArea {
   // compared first, here, so the search runs once per name, not once per
   // record.
   std::optional<std::size_t> field_index(std::string_view exact_name) const {
-    if (last_field_found_ < fields_.size() && same_field_name(fields_[last_field_found_].name, exact_name)) {
+    if (last_field_found_ < fields_.size() && fields_[last_field_found_].name == exact_name) {
       return last_field_found_;
     }
     return search_field(exact_name);
@@ -137,13 +139,13 @@ class WorkArea {
   void close_files();
 
   // Raising helpers: each builds one error object of this area's driver.
-  JQ_COLD_PATH void raise_read_error(const platform::FileStatus& status, const std::string& file);
-  JQ_COLD_PATH void raise_write_error(const platform::FileStatus& status, const std::string& file);
+  void raise_read_error(const platform::FileStatus& status, const std::string& file);
+  void raise_write_error(const platform::FileStatus& status, const std::string& file);
   // An error of the driver about no file (a refused change, a field's
   // value). Out of line, so that the error object is not part of the
   // frames of the functions the pass runs.
-  [[gnu::noinline]] JQ_COLD_PATH void raise_area_error(int gencode, int subcode, unsigned flags = 0,
-                                                       std::string_view operation = {});
+  [[gnu::noinline]] void raise_area_error(int gencode, int subcode, unsigned flags = 0,
+                                          std::string_view operation = {});
 
   void go_past_end();
   // read_record when the buffer is not read yet.
@@ -156,7 +158,7 @@ class WorkArea {
   bool write_record();
   void keep_bytes_at_the_end(std::uint64_t offset, std::uint64_t size);
   void undo_cut_short_write(std::uint64_t offset, std::uint64_t size, std::size_t done);
-  JQ_COLD_PATH bool report_write_failure(const platform::FileStatus& status);
+  bool report_write_failure(const platform::FileStatus& status);
   void note_data_written() {
     data_written_ = true;
     table_written_ = true;
@@ -168,9 +170,8 @@ class WorkArea {
   bool write_header_shared();
   bool write_header_exclusive();
   std::array<std::uint8_t, 32> header_image(std::uint32_t count) const;
-  // Memo fields apart from get_value and put_value: a memo's text is not
-  // part of the frame that reads the pass's numbers.
-  [[gnu::noinline]] Item get_memo(const FieldDescriptor& field, std::string_view bytes);
+  // Memo fields: the text lives in the memo file.
+  Item get_memo(const FieldDescriptor& field, std::string_view bytes);
   bool put_memo(const FieldDescriptor& field, const Item& value);
   const std::optional<LockLayout>& layout() const { return layout_; }
 
@@ -238,6 +239,15 @@ class WorkArea {
 
   // Locks.
   bool header_locked_ = false;
+};
+
+// What a pass reads and writes for every record (position, flags, header,
+// file, buffers, fields, record locks) lies together at the start of a work
+// area, in its first four cache lines; identity, structure and the rest
+// follow.
+struct WorkAreaLayout {
+  static_assert(offsetof(WorkArea, record_count_) == 0);
+  static_assert(offsetof(WorkArea, area_number_) <= 4 * 64, "the per-record members spread beyond four cache lines");
 };
 
 }  // namespace jq

@@ -14,7 +14,7 @@ namespace jq {
 
 std::optional<std::size_t> WorkArea::search_field(std::string_view exact_name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (same_field_name(fields_[i].name, exact_name)) {
+    if (fields_[i].name == exact_name) {
       last_field_found_ = i;
       return i;
     }

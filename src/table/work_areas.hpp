@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hot_path.hpp"
 #include "table/work_area.hpp"
 
 namespace jq {
@@ -20,7 +19,7 @@ namespace work_areas_detail {
 // The table of the current area, kept by every change of the registry or
 // of the current number: each table operation of the pass asks for it.
 extern WorkArea* g_current_area;
-JQ_COLD_PATH WorkArea* raise_no_work_area(const char* operation);
+WorkArea* raise_no_work_area(const char* operation);
 }  // namespace work_areas_detail
 
 // The table of the current area, or nullptr when the area is empty.

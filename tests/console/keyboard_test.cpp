@@ -7,13 +7,10 @@
 
 #include "console/console_state.hpp"
 #include "console/key_table.hpp"
-#include "console/null_device.hpp"
 #include "console/typeahead.hpp"
 #include "console_fixture.hpp"
-#include "platform/clock.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/error_stream.hpp"
-#include "support/eventually.hpp"
 
 namespace jq {
 namespace {
@@ -154,108 +151,96 @@ TEST_F(KeyboardTest, WithoutAKeyboardAWaitWithoutLimitEndsAtOnce) {
   EXPECT_EQ(limited, 150);
 }
 
-TEST_F(KeyboardTest, KeysTypedWhileTheJobWorksWaitForInkey) {
+// While the job works the console is looked at between its statements,
+// promptly but not at every one: a look costs a system call on a real
+// console, a statement far less. Promptly means here: once the clock has
+// moved on by kPromptMs, within kPromptStatements statements (a pass runs
+// thousands of statements a second).
+constexpr int kPromptMs = 50;
+constexpr int kPromptStatements = 100;
+// Statements a pass has run before a key comes: any number, not a round
+// one, so that no rhythm of the looks happens to fall on the key.
+constexpr int kLongPass = 1237;
+
+class JobLooksTest : public KeyboardTest {
+ protected:
+  // The statements of a long pass: the hook at each boundary.
+  static void work(int statements) {
+    for (int i = 0; i < statements; ++i) poll_console();
+  }
+  // A pass that has run a while, the clock standing still since its last
+  // look; then `code` is typed and the clock moves on by kPromptMs.
+  void type_during_a_long_pass(int code) {
+    device_->advance(kPromptMs);
+    work(kLongPass);
+    device_->play(code);
+    device_->advance(kPromptMs);
+  }
+};
+
+TEST_F(JobLooksTest, KeysTypedWhileTheJobWorksWaitForInkey) {
+  device_->advance(kPromptMs);
+  work(kLongPass);
   device_->play('1');
   device_->play('2');
-  device_->advance(10);
-  poll_console();
+  device_->advance(kPromptMs);
+  work(kPromptStatements);
   EXPECT_EQ(console_state().typeahead.take(), '1');
   EXPECT_EQ(console_state().typeahead.take(), '2');
 }
 
-TEST_F(KeyboardTest, TheJobsLooksAreRationedByTheClock) {
-  device_->advance(10);
-  poll_console();
+// The looks follow the clock, not the statements: with the clock standing
+// still, a hundred thousand statements look at the console at most once.
+TEST_F(JobLooksTest, ManyStatementsWithinAMomentLookAtTheConsoleAtMostOnce) {
+  device_->advance(kPromptMs);
+  work(kPromptStatements);
   const std::size_t looked = record_->masks.size();
-  ASSERT_GT(looked, 0u) << "a look after 10 ms";
+  ASSERT_GT(looked, 0u) << "no look at all";
   device_->play('x');
-  // No look again until 5 ms have passed, however often the job asks.
-  for (int i = 0; i < 1000; ++i) poll_console();
-  device_->advance(4);
-  poll_console();
-  EXPECT_EQ(record_->masks.size(), looked) << "looked again within 5 ms";
-  device_->advance(1);
-  poll_console();
-  // A look reads until no code comes: the key and one read more.
-  EXPECT_EQ(record_->masks.size(), looked + 2);
+  work(100000);
+  EXPECT_EQ(record_->masks.size(), looked) << "looked again while the clock stood still";
+  EXPECT_TRUE(console_state().typeahead.empty());
+  device_->advance(kPromptMs);
+  work(kPromptStatements);
   EXPECT_EQ(code(INKEY()), 'x');
 }
 
-TEST_F(KeyboardTest, AltCStopsTheJobAtItsNextStatement) {
-  ProcFrame frame("INIT_DBF", "JQ");
-  device_->play(key::kAltC);
-  device_->advance(10);
-  EXPECT_THROW(frame.at(7), QuitUnwind);
-  EXPECT_EQ(error_stream_, "\r\nCancelled at: INIT_DBF (7)\r\n");
-  EXPECT_TRUE(console_state().typeahead.empty());
+// Alt+C and the break key stop a long pass promptly, at a statement
+// boundary, and the cancel report names the statement it stopped at.
+TEST_F(JobLooksTest, ACancelKeyStopsALongPassPromptly) {
+  struct Case {
+    const char* name;
+    bool break_key;
+  };
+  for (const Case& c : {Case{"Alt+C", false}, Case{"break", true}}) {
+    SCOPED_TRACE(c.name);
+    clear_quit_request();
+    error_stream_.clear();
+    ProcFrame frame("INIT_DBF", "JQ");
+    device_->advance(kPromptMs);
+    for (int i = 0; i < kLongPass; ++i) frame.at(4);
+    if (c.break_key) {
+      device_->play_break();
+    } else {
+      device_->play(key::kAltC);
+    }
+    device_->advance(kPromptMs);
+    int statements = 0;
+    EXPECT_THROW(for (; statements < kPromptStatements; ++statements) frame.at(statements % 2 == 0 ? 5 : 6),
+                 QuitUnwind);
+    EXPECT_LT(statements, kPromptStatements);
+    const std::string line = statements % 2 == 0 ? "5" : "6";
+    EXPECT_EQ(error_stream_, "\r\nCancelled at: INIT_DBF (" + line + ")\r\n");
+    EXPECT_TRUE(console_state().typeahead.empty());
+  }
 }
 
-TEST_F(KeyboardTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
+TEST_F(JobLooksTest, NoLooksWhileTheJobWorksWithTheCancelSettingOff) {
   SET(args(Set::cancel, false));
-  device_->play(key::kAltC);
-  device_->advance(10);
-  poll_console();
+  type_during_a_long_pass(key::kAltC);
+  work(kPromptStatements);
   EXPECT_FALSE(quit_requested());
   EXPECT_EQ(code(INKEY()), key::kAltC);
-}
-
-// A memory console rationed like a real device, counting the readings of
-// its clock.
-class RationedConsole : public test::MemoryConsole {
- public:
-  int statements_per_tick() const override { return ConsoleDevice::kStatementsPerTick; }
-  std::int64_t tick_ms() const override {
-    ++ticks;
-    return MemoryConsole::tick_ms();
-  }
-  mutable int ticks = 0;
-};
-
-class RationedKeyboardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    create_settings();
-    clear_quit_request();
-    auto device = std::make_unique<RationedConsole>();
-    device_ = device.get();
-    device_->run_own_clock();
-    start_console(std::move(device));
-  }
-  void TearDown() override {
-    stop_console();
-    clear_quit_request();
-  }
-  RationedConsole* device_ = nullptr;
-};
-
-// While the job works the clock is read at one statement in
-// kStatementsPerTick; a key waiting since the last look is taken at the
-// first reading 5 ms on.
-TEST_F(RationedKeyboardTest, TheClockIsReadAtOneStatementInARation) {
-  constexpr int kPer = ConsoleDevice::kStatementsPerTick;
-  for (int statement = 0; statement < 10 * kPer; ++statement) poll_console();
-  EXPECT_EQ(device_->ticks, 10);
-  poll_console();
-  ASSERT_EQ(device_->ticks, 11);
-  device_->play('x');
-  device_->advance(5);
-  // The key waits until the clock is read again.
-  for (int statement = 1; statement < kPer; ++statement) {
-    poll_console();
-    EXPECT_TRUE(console_state().typeahead.empty()) << "taken at statement " << statement << " without a reading";
-  }
-  EXPECT_EQ(device_->ticks, 11);
-  poll_console();
-  EXPECT_EQ(device_->ticks, 12);
-  EXPECT_EQ(console_state().typeahead.take(), 'x');
-}
-
-// A real device's tick is the coarse clock itself, read at every call.
-TEST(ConsoleDeviceTickTest, TheTickFollowsTheCoarseClock) {
-  NullConsoleDevice device;
-  const std::int64_t first = device.tick_ms();
-  ASSERT_TRUE(test::eventually([&] { return platform::coarse_monotonic_ms() > first; })) << "the clock never moved";
-  EXPECT_GT(device.tick_ms(), first);
 }
 
 TEST(TypeaheadTest, HoldsOneKeyLessThanItsSlots) {
@@ -301,14 +286,12 @@ TEST(TypeaheadTest, ResizingKeepsTheOldestKeysThatFit) {
   EXPECT_EQ(buffer.take(), 0);
 }
 
-TEST_F(KeyboardTest, TheTypeaheadSettingResizesTheBuffer) {
+TEST_F(JobLooksTest, TheTypeaheadSettingResizesTheBuffer) {
   SET(args(Set::typeahead, 3));
-  for (int key : {'a', 'b', 'c'}) device_->play(key);
-  device_->advance(10);
-  for (int i = 0; i < 3; ++i) {
-    device_->advance(6);
-    poll_console();
-  }
+  type_during_a_long_pass('a');
+  device_->play('b');
+  device_->play('c');
+  work(kPromptStatements);
   EXPECT_EQ(code(INKEY()), 'a');
   EXPECT_EQ(code(INKEY()), 'b');
   EXPECT_EQ(code(INKEY()), 0);

@@ -42,7 +42,10 @@ TEST_F(LocksTest, NetUseWaitsOneSecondPerAttemptWhileAnotherProgramHoldsTheTable
   ASSERT_TRUE(other.open(dir_.file("jq.dbf"), platform::Access::read_write, platform::Share::exclusive).ok());
   const std::string before = SAVESCREEN(0, 0, 24, 79).as_string();
   const std::pair<int, int> cases[] = {{1, 1}, {3, 3}, {-1, 0}};
-  for (auto [budget, pauses] : cases) {
+  // Plain names, not a structured binding: clang 14 cannot capture one.
+  for (const auto& c : cases) {
+    const int budget = c.first;
+    const int pauses = c.second;
     NETERR(Item(true));
     EXPECT_EQ(pauses_of([&] { EXPECT_FALSE(NET_USE(Item("jq"), Item("jq"), Item(false), Item(budget)).as_logical()); }),
               pauses)
@@ -96,8 +99,9 @@ TEST_F(LocksTest, RecLockAttemptsAndPauses) {
   ASSERT_TRUE(other.take(kRecordLockBase + 1));
   // Budget -> pauses (attempts are one more): half seconds rounded up.
   const std::pair<double, int> cases[] = {{1, 2}, {2, 4}, {1.2, 3}, {0.5, 1}, {-1, 0}};
-  for (auto [budget, pauses] : cases) {
-    EXPECT_EQ(pauses_of([&] { EXPECT_FALSE(REC_LOCK(Item(budget)).as_logical()); }), pauses) << budget;
+  for (const auto& c : cases) {
+    const double budget = c.first;
+    EXPECT_EQ(pauses_of([&] { EXPECT_FALSE(REC_LOCK(Item(budget)).as_logical()); }), c.second) << budget;
   }
   other.release(kRecordLockBase + 1);
   EXPECT_EQ(pauses_of([] { EXPECT_TRUE(REC_LOCK(Item(1)).as_logical()); }), 0);

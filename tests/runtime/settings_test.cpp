@@ -30,7 +30,7 @@ TEST_F(SettingsTest, EverySettingReadsBackItsDefault) {
     int number;
     Item expected;
   };
-  const Item none;
+  const Item none{};
   const std::vector<Case> cases = {
       {1, Item(false)},
       {2, Item(false)},

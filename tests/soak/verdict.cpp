@@ -73,8 +73,10 @@ class Judge {
   void take(const LogEvent& e) {
     switch (e.kind) {
       case EventKind::made:
+        // Stamp() rather than {}: with {}, GCC 12 at -O3 takes the blank
+        // stamp's string for uninitialised (-Wmaybe-uninitialized).
         for (std::uint32_t n = 1; n <= e.record; ++n)
-          writes_[{"INIT", n}] = {WriteKind::init, n, {}, initial_kopie(n).value_or(0), true};
+          writes_[{"INIT", n}] = {WriteKind::init, n, Stamp(), initial_kopie(n).value_or(0), true};
         break;
       case EventKind::intent_edit: add_intent(e, {WriteKind::edit, e.record, e.previous, e.kopie, false}); break;
       case EventKind::intent_append: add_intent(e, {WriteKind::append, 0, {}, e.kopie, false}); break;

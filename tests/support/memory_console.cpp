@@ -52,8 +52,6 @@ void MemoryConsole::advance(int milliseconds) { clock_ms_ += milliseconds; }
 
 std::int64_t MemoryConsole::now_ms() const { return own_clock_ ? clock_ms_ : platform::monotonic_ms(); }
 
-std::int64_t MemoryConsole::tick_ms() const { return own_clock_ ? clock_ms_ : platform::coarse_monotonic_ms(); }
-
 void MemoryConsole::play(int code, int after_ms) {
   Event event;
   event.due_ms = now_ms() + after_ms;

@@ -73,9 +73,6 @@ class MemoryConsole : public BufferedConsoleDevice {
   int read_key(int event_mask) override;
   void wait_for_input(int milliseconds) override;
   std::int64_t now_ms() const override;
-  std::int64_t tick_ms() const override;
-  // Tests move the clock by hand and expect the next statement to see it.
-  int statements_per_tick() const override { return 1; }
   bool keyboard_present() const override { return keyboard_; }
   void write_standard_output(std::string_view bytes) override { record_->standard_output += bytes; }
   void write_standard_error(std::string_view bytes) override { record_->standard_error += bytes; }

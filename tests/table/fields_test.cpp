@@ -11,7 +11,6 @@
 #include "support/eventually.hpp"
 #include "support/lock_probe.hpp"
 #include "support/lock_waiters.hpp"
-#include "table/field_descriptor.hpp"
 #include "table/work_area.hpp"
 #include "table_fixture.hpp"
 
@@ -194,23 +193,6 @@ TEST_F(FieldsTest, UnknownFieldName) {
   EXPECT_TRUE(test::error_is(
       e, {.gencode = 14, .subcode = 1003, .subsystem = "BASE", .operation = "NOPE", .flags = kCanRetry, .tries = 1}));
   EXPECT_THROW(field_put("kopie", Item(2)), EscapedError);  // names are matched exactly
-}
-
-// Names are compared a word at a time: a difference in any one character,
-// at every length a name can have (and beyond), still tells them apart.
-TEST(FieldNameTest, ADifferenceAnywhereInTheNameIsSeen) {
-  const std::string letters = "ABCDEFGHIJKLMNOPQRST";
-  for (std::size_t size = 1; size <= letters.size(); ++size) {
-    const std::string name = letters.substr(0, size);
-    EXPECT_TRUE(same_field_name(name, std::string(name))) << name;
-    EXPECT_FALSE(same_field_name(name, name + "X")) << name;
-    EXPECT_FALSE(same_field_name(name + "X", name)) << name;
-    for (std::size_t at = 0; at < size; ++at) {
-      std::string other = name;
-      other[at] = 'x';
-      EXPECT_FALSE(same_field_name(name, other)) << name << " and " << other;
-    }
-  }
 }
 
 // The field found last is compared first; a near twin of its name is still

@@ -4,26 +4,12 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/hot_path.hpp"
-
 namespace jq::platform {
 
 std::int64_t monotonic_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-JQ_HOT_PATH std::int64_t coarse_monotonic_ms() {
-#ifdef CLOCK_MONOTONIC_COARSE
-  // The kernel's tick as last stored: no read of the hardware counter,
-  // which in a virtual machine costs as much as the rest of a statement.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-#else
-  return monotonic_ms();
-#endif
 }
 
 void sleep_ms(int milliseconds) {

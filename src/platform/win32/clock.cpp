@@ -2,7 +2,6 @@
 // GetLocalTime.
 #include "platform/clock.hpp"
 
-#include "platform/hot_path.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform {
@@ -25,7 +24,7 @@ std::int64_t counter_frequency() {
 
 }  // namespace
 
-JQ_HOT_PATH std::int64_t monotonic_ms() {
+std::int64_t monotonic_ms() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   const std::int64_t f = counter_frequency();
@@ -43,10 +42,6 @@ void sleep_ms(int milliseconds) {
     Sleep(static_cast<DWORD>(left));
   }
 }
-
-// The system's own coarse tick advances in steps of about 16 ms, too
-// slowly for a look every 5 ms; the performance counter is cheap here.
-JQ_HOT_PATH std::int64_t coarse_monotonic_ms() { return monotonic_ms(); }
 
 LocalTime local_time() {
   SYSTEMTIME st{};

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/hot_path.hpp"
 #include "platform/os_code.hpp"
 #include "platform/win32/file_syscalls.hpp"
 #include "platform/win32/plain_file.hpp"
@@ -53,14 +52,14 @@ FileStatusKind kind_of_code(DWORD code) {
 FileStatus from_code(DWORD code) { return {kind_of_code(code), static_cast<int>(code)}; }
 FileStatus last_error() { return from_code(GetLastError()); }
 
-JQ_HOT_PATH bool os_lock(HANDLE h, std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
+bool os_lock(HANDLE h, std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   DWORD flags = 0;
   if (mode == LockMode::exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
   if (wait == LockWait::no_wait) flags |= LOCKFILE_FAIL_IMMEDIATELY;
   return win32::file_syscalls().lock(h, flags, offset, length) != 0;
 }
 
-JQ_HOT_PATH bool os_unlock(HANDLE h, std::uint64_t offset, std::uint64_t length) {
+bool os_unlock(HANDLE h, std::uint64_t offset, std::uint64_t length) {
   return win32::file_syscalls().unlock(h, offset, length) != 0;
 }
 
@@ -151,7 +150,7 @@ void File::close() {
   handle_ = kNoHandle;
 }
 
-JQ_HOT_PATH FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::size_t& done) {
+FileStatus File::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::size_t& done) {
   done = 0;
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -170,7 +169,7 @@ JQ_HOT_PATH FileStatus File::read_at(std::uint64_t offset, void* buffer, std::si
   return FileStatus::success();
 }
 
-JQ_HOT_PATH FileStatus File::write_at(std::uint64_t offset, const void* buffer, std::size_t length, std::size_t& done) {
+FileStatus File::write_at(std::uint64_t offset, const void* buffer, std::size_t length, std::size_t& done) {
   done = 0;
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (access_ == Access::read_only) return remember({FileStatusKind::access_denied, kOsAccessDenied});
@@ -209,7 +208,7 @@ FileStatus File::commit() {
 
 bool File::still_named(const std::string&) const { return true; }
 
-JQ_HOT_PATH FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
+FileStatus File::lock(std::uint64_t offset, std::uint64_t length, LockWait wait, LockMode mode) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (length == 0) return remember({FileStatusKind::other, kOsInvalidParameter});
   HANDLE h = handle_of(handle_);
@@ -237,7 +236,7 @@ JQ_HOT_PATH FileStatus File::lock(std::uint64_t offset, std::uint64_t length, Lo
   return FileStatus::success();
 }
 
-JQ_HOT_PATH FileStatus File::unlock(std::uint64_t offset, std::uint64_t length) {
+FileStatus File::unlock(std::uint64_t offset, std::uint64_t length) {
   if (!is_open()) return remember({FileStatusKind::not_open, kOsInvalidHandle});
   if (length == 0) return remember({FileStatusKind::other, kOsInvalidParameter});
   HANDLE h = handle_of(handle_);

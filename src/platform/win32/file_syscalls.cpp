@@ -2,7 +2,6 @@
 // that tests use to watch them or inject faults.
 #include "platform/win32/file_syscalls.hpp"
 
-#include "platform/hot_path.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace jq::platform::win32 {
@@ -23,7 +22,7 @@ void* real_open(const char* path, std::uint32_t access, std::uint32_t share, std
 
 int real_close(void* handle) { return CloseHandle(static_cast<HANDLE>(handle)) ? 1 : 0; }
 
-JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
+int real_read(void* handle, void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = ReadFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -31,8 +30,7 @@ JQ_HOT_PATH int real_read(void* handle, void* buffer, std::uint32_t length, std:
   return ok ? 1 : 0;
 }
 
-JQ_HOT_PATH int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done,
-                           std::uint64_t offset) {
+int real_write(void* handle, const void* buffer, std::uint32_t length, std::uint32_t* done, std::uint64_t offset) {
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
   const BOOL ok = WriteFile(static_cast<HANDLE>(handle), buffer, length, &n, &o);
@@ -56,7 +54,7 @@ int real_truncate(void* handle, std::uint64_t length) {
 
 int real_commit(void* handle) { return FlushFileBuffers(static_cast<HANDLE>(handle)) ? 1 : 0; }
 
-JQ_HOT_PATH int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
+int real_lock(void* handle, std::uint32_t flags, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return LockFileEx(static_cast<HANDLE>(handle), flags, 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                     static_cast<DWORD>(length >> 32), &o)
@@ -64,7 +62,7 @@ JQ_HOT_PATH int real_lock(void* handle, std::uint32_t flags, std::uint64_t offse
              : 0;
 }
 
-JQ_HOT_PATH int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
+int real_unlock(void* handle, std::uint64_t offset, std::uint64_t length) {
   OVERLAPPED o = at_offset(offset);
   return UnlockFileEx(static_cast<HANDLE>(handle), 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
                       static_cast<DWORD>(length >> 32), &o)
@@ -77,7 +75,7 @@ constexpr FileSyscalls kReal{real_open,     real_close,  real_read, real_write, 
 
 }  // namespace
 
-JQ_HOT_PATH FileSyscalls& file_syscalls() {
+FileSyscalls& file_syscalls() {
   static FileSyscalls table = kReal;
   return table;
 }

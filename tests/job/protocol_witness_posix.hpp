@@ -56,7 +56,6 @@ class SystemCallWitness final : public TableProbe {
     };
   }
   ~SystemCallWitness() override {
-    platform::posix::file_syscalls() = saved_;
     current() = nullptr;
     if (probe_ >= 0) ::close(probe_);
   }
@@ -100,7 +99,7 @@ class SystemCallWitness final : public TableProbe {
   }
   bool is_job_table(int fd) const { return fd != probe_ && is_table(fd); }
 
-  platform::posix::FileSyscalls saved_ = platform::posix::file_syscalls();
+  platform::posix::FileSyscallsGuard guard_;  // the calls as they were, back when the witness ends
   ProtocolWitness witness_;
   int probe_;
   dev_t device_ = 0;

@@ -54,7 +54,6 @@ class SystemCallWitness final : public TableProbe {
     };
   }
   ~SystemCallWitness() override {
-    platform::win32::file_syscalls() = saved_;
     current() = nullptr;
   }
   SystemCallWitness(const SystemCallWitness&) = delete;
@@ -116,7 +115,7 @@ class SystemCallWitness final : public TableProbe {
     return same;
   }
 
-  platform::win32::FileSyscalls saved_ = platform::win32::file_syscalls();
+  platform::win32::FileSyscallsGuard guard_;  // the calls as they were, back when the witness ends
   ProtocolWitness witness_;
   std::string path_;
   bool identity_ready_ = false;
